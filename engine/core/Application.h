@@ -1,0 +1,31 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace engine::Application {
+
+int TargetFrameRate();
+void SetTargetFrameRate(int fps);
+const std::string& Version();
+void SetVersion(std::string version);
+// The data folder (saves, analytics, crash reports).
+const std::filesystem::path& PersistentDataPath();
+bool IsHeadless();
+bool IsPlaying();
+bool IsQuitting();
+// Asks for an orderly quit at the end of this frame.
+void Quit();
+// Recorded (and logged); a windowed run also hands it to the desktop.
+void OpenURL(const std::string& url);
+const std::vector<std::string>& OpenedURLs();
+
+}  // namespace engine::Application
+
+namespace engine::Screen {
+int Width();
+int Height();
+float Dpi();
+void SetSize(int width, int height);
+void SetDpi(float dpi);
+}  // namespace engine::Screen

@@ -1,0 +1,75 @@
+#pragma once
+// A component lives on exactly one GameObject, which owns it. Lifecycle, in order:
+// Awake (when created on an active object, or when its object first becomes active),
+// OnEnable (each time it becomes active and enabled), Start (before its first Update),
+// Update / FixedUpdate / LateUpdate / OnGUI while active and enabled, OnDisable,
+// OnDestroy (at the end of the frame in which it was destroyed).
+#include <string>
+
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Engine;
+
+class Component : public Object {
+ public:
+  Component();
+  ~Component() override;
+
+  GameObject& gameObject() const { return *gameObject_; }
+  Transform& transform() const;
+
+  // Disabled components get no frame calls; OnDisable / OnEnable run on change.
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool IsActiveAndEnabled() const;
+
+  // The registered type name (scene files, logs). Components declared with
+  // KA_COMPONENT get it from the macro.
+  virtual const char* TypeName() const { return "Component"; }
+
+  // Runs the routine up to its first wait right now, then once per frame in the
+  // routine phase. Stopped when this object is deactivated or destroyed. On an
+  // inactive object nothing starts and an error is logged.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(RoutineHandle handle);
+  void StopAllRoutines();
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void FixedUpdate() {}
+  virtual void LateUpdate() {}
+  virtual void OnGUI() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationQuit() {}
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  GameObject* gameObject_ = nullptr;
+  bool enabled_ = true;
+  bool awakened_ = false;
+  bool started_ = false;
+  bool enableNotified_ = false;  // OnEnable ran and OnDisable has not yet
+  bool destroyPending_ = false;
+  bool destroyed_ = false;
+  int tickIndex_ = -1;  // index in the engine's frame list, -1 when not listed
+};
+
+}  // namespace engine
+
+// Inside a component class: gives it its registered type name.
+#define KA_COMPONENT(Type)                                   \
+ public:                                                     \
+  static constexpr const char* kTypeName = #Type;            \
+  const char* TypeName() const override { return kTypeName; } \
+                                                             \
+ private:

@@ -1,0 +1,208 @@
+// Process-wide state behind the static faces: time, random, application, screen,
+// layers and the main-thread queue.
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <mutex>
+
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+namespace {
+Engine::Clock g_idleClock;
+Engine::Clock& Clk() {
+  Engine* e = Engine::Current();
+  return e != nullptr ? e->GetClock() : g_idleClock;
+}
+}  // namespace
+
+float Time::DeltaTime() {
+  const auto& c = Clk();
+  return c.inFixedStep ? Engine::kFixedDeltaTime : c.deltaTime;
+}
+float Time::TimeSinceStart() {
+  const auto& c = Clk();
+  return static_cast<float>(c.inFixedStep ? c.fixedTime : c.time);
+}
+float Time::UnscaledDeltaTime() { return Clk().unscaledDeltaTime; }
+float Time::UnscaledTime() { return static_cast<float>(Clk().unscaledTime); }
+float Time::FixedDeltaTime() { return Engine::kFixedDeltaTime; }
+float Time::FixedTime() { return static_cast<float>(Clk().fixedTime); }
+float Time::TimeScale() { return Clk().timeScale; }
+void Time::SetTimeScale(float scale) { Clk().timeScale = std::max(0.0f, scale); }
+double Time::RealtimeSinceStartup() { return Clk().realtime; }
+int64_t Time::FrameCount() { return Clk().frameCount; }
+bool Time::InFixedStep() { return Clk().inFixedStep; }
+
+// --- Random: xoshiro256** seeded through splitmix64 ---
+namespace {
+std::array<uint64_t, 4> g_rng{1, 2, 3, 4};
+uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+}  // namespace
+
+void Random::InitState(uint64_t seed) {
+  uint64_t z = seed;
+  for (auto& s : g_rng) {
+    z += 0x9e3779b97f4a7c15ULL;
+    uint64_t x = z;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    s = x ^ (x >> 31);
+  }
+}
+
+uint64_t Random::NextBits() {
+  auto& s = g_rng;
+  uint64_t result = Rotl(s[1] * 5, 7) * 9;
+  uint64_t t = s[1] << 17;
+  s[2] ^= s[0];
+  s[3] ^= s[1];
+  s[1] ^= s[2];
+  s[0] ^= s[3];
+  s[2] ^= t;
+  s[3] = Rotl(s[3], 45);
+  return result;
+}
+
+int Random::Range(int min, int max) {
+  if (max <= min) return min;
+  uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - min);
+  // Rejection keeps every value equally likely.
+  uint64_t limit = UINT64_MAX - UINT64_MAX % span;
+  uint64_t r;
+  do r = NextBits();
+  while (r >= limit);
+  return static_cast<int>(min + static_cast<int64_t>(r % span));
+}
+
+float Random::Value() {
+  // 24 random bits over 2^24 - 1 steps: both 0 and 1 can come out.
+  return static_cast<float>(NextBits() >> 40) / static_cast<float>((1u << 24) - 1);
+}
+
+float Random::Range(float min, float max) { return min + (max - min) * Value(); }
+
+// --- Application and screen ---
+namespace {
+struct AppState {
+  int targetFrameRate = -1;
+  std::string version = "0.0.0";
+  std::filesystem::path dataPath;
+  bool headless = true;
+  bool quitting = false;
+  std::vector<std::string> urls;
+  int width = 1080, height = 1920;
+  float dpi = 480;
+};
+AppState g_app;
+}  // namespace
+
+namespace detail {
+void ResetApplicationState(const EngineConfig& config) {
+  g_app = AppState{};
+  g_app.version = config.version;
+  g_app.dataPath = config.dataDir;
+  g_app.headless = config.headless;
+  g_app.width = config.screenWidth;
+  g_app.height = config.screenHeight;
+  g_app.dpi = config.screenDpi;
+}
+void SetApplicationQuitting() { g_app.quitting = true; }
+}  // namespace detail
+
+int Application::TargetFrameRate() { return g_app.targetFrameRate; }
+void Application::SetTargetFrameRate(int fps) { g_app.targetFrameRate = fps; }
+const std::string& Application::Version() { return g_app.version; }
+void Application::SetVersion(std::string version) { g_app.version = std::move(version); }
+const std::filesystem::path& Application::PersistentDataPath() { return g_app.dataPath; }
+bool Application::IsHeadless() { return g_app.headless; }
+bool Application::IsPlaying() { return Engine::Current() != nullptr && !Engine::Current()->HasQuit(); }
+bool Application::IsQuitting() { return g_app.quitting; }
+void Application::Quit() {
+  if (Engine::Current() != nullptr) Engine::Current()->RequestQuit();
+}
+void Application::OpenURL(const std::string& url) {
+  g_app.urls.push_back(url);
+  Log::Info("open url " + url);
+}
+const std::vector<std::string>& Application::OpenedURLs() { return g_app.urls; }
+
+int Screen::Width() { return g_app.width; }
+int Screen::Height() { return g_app.height; }
+float Screen::Dpi() { return g_app.dpi; }
+void Screen::SetSize(int width, int height) {
+  g_app.width = width;
+  g_app.height = height;
+}
+void Screen::SetDpi(float dpi) { g_app.dpi = dpi; }
+
+// --- Layers ---
+namespace {
+std::array<std::string, Layers::kCount> DefaultLayerNames() {
+  std::array<std::string, Layers::kCount> n;
+  n[0] = "Default";
+  n[1] = "TransparentFX";
+  n[2] = "Ignore Raycast";
+  n[4] = "Water";
+  n[5] = "UI";
+  return n;
+}
+
+std::array<std::string, Layers::kCount>& LayerNames() {
+  static std::array<std::string, Layers::kCount> names = DefaultLayerNames();
+  return names;
+}
+}  // namespace
+
+void Layers::ResetToDefaults() { LayerNames() = DefaultLayerNames(); }
+
+const std::string& Layers::LayerToName(int layer) {
+  static const std::string empty;
+  if (layer < 0 || layer >= kCount) return empty;
+  return LayerNames()[layer];
+}
+
+int Layers::NameToLayer(std::string_view name) {
+  if (name.empty()) return -1;
+  const auto& n = LayerNames();
+  for (int i = 0; i < kCount; ++i)
+    if (n[i] == name) return i;
+  return -1;
+}
+
+void Layers::SetName(int layer, std::string name) {
+  if (layer >= 0 && layer < kCount) LayerNames()[layer] = std::move(name);
+}
+
+// --- Main-thread queue ---
+namespace {
+std::mutex g_queueMutex;
+std::deque<std::function<void()>> g_queue;
+}  // namespace
+
+void MainThread::Post(std::function<void()> call) {
+  std::lock_guard lock(g_queueMutex);
+  g_queue.push_back(std::move(call));
+}
+
+void MainThread::Drain() {
+  std::deque<std::function<void()>> now;
+  {
+    std::lock_guard lock(g_queueMutex);
+    now.swap(g_queue);
+  }
+  for (auto& call : now) call();
+}
+
+size_t MainThread::Pending() {
+  std::lock_guard lock(g_queueMutex);
+  return g_queue.size();
+}
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+// Everything the game runs on, put together: the engine with its modules in frame
+// order, the resource root, the preferences store and the scene file loader. The
+// executable builds one for the whole run; each test builds one of its own.
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+class PrefsStore;
+
+struct RuntimeConfig {
+  EngineConfig engine;
+  std::filesystem::path assetsDir;  // empty: the built-in assets folder
+};
+
+class Runtime {
+ public:
+  explicit Runtime(RuntimeConfig config);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  Engine& GetEngine() { return *engine_; }
+  PrefsStore& Prefs() { return *prefs_; }
+
+ private:
+  std::unique_ptr<Engine> engine_;
+  PrefsStore* prefs_ = nullptr;  // owned by the engine as a module
+};
+
+}  // namespace engine

@@ -1,0 +1,1 @@
+// Placeholder until the first game sources land.
