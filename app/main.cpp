@@ -1,1 +1,127 @@
-int main() { return 0; }
+// knockabout: the game. See README.md for the flags.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/runtime/Window.h"
+#include "game/foundation/SceneMaster.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+struct Options {
+  bool headless = false;
+  std::optional<long> frames;
+  std::optional<uint64_t> seed;
+  std::filesystem::path dataDir;
+  bool version = false;
+};
+
+std::filesystem::path DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0')
+    return std::filesystem::path(xdg) / "knockabout";
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+    return std::filesystem::path(home) / ".local" / "share" / "knockabout";
+  return std::filesystem::current_path() / "knockabout-data";
+}
+
+bool ParseNumber(const char* text, long long& out) {
+  char* end = nullptr;
+  out = std::strtoll(text, &end, 10);
+  return end != text && *end == '\0';
+}
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "knockabout: %s\nusage: knockabout [--headless] [--frames N] [--seed S] [--data-dir DIR] [--version]\n",
+               why.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      (void)name;
+      return argv[++i];
+    };
+    long long n = 0;
+    if (a == "--headless") {
+      opt.headless = true;
+    } else if (a == "--version") {
+      opt.version = true;
+    } else if (a == "--frames") {
+      const char* v = value("--frames");
+      if (v == nullptr || !ParseNumber(v, n) || n < 0) return Usage("--frames needs a number of frames");
+      opt.frames = static_cast<long>(n);
+    } else if (a == "--seed") {
+      const char* v = value("--seed");
+      if (v == nullptr || !ParseNumber(v, n)) return Usage("--seed needs a number");
+      opt.seed = static_cast<uint64_t>(n);
+    } else if (a == "--data-dir") {
+      const char* v = value("--data-dir");
+      if (v == nullptr || *v == '\0') return Usage("--data-dir needs a folder");
+      opt.dataDir = v;
+    } else {
+      return Usage("unknown flag " + a);
+    }
+  }
+  if (opt.version) {
+    std::printf("knockabout %s\n", KA_VERSION);
+    return 0;
+  }
+
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+
+  engine::RuntimeConfig config;
+  config.engine.headless = opt.headless;
+  config.engine.dataDir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
+  config.engine.version = KA_VERSION;
+  config.engine.seed = opt.seed ? *opt.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::error_code ec;
+  std::filesystem::create_directories(config.engine.dataDir, ec);
+
+  std::unique_ptr<engine::Window> window;
+  if (!opt.headless) {
+    window = engine::Window::Open("Knockabout", 540, 960);
+    if (!window) {
+      engine::Log::Warning("running headless");
+      config.engine.headless = true;
+    }
+  }
+
+  engine::Runtime runtime(config);
+  engine::Engine& e = runtime.GetEngine();
+  if (window) {
+    e.AddModule(std::move(window));
+    engine::Screen::SetSize(540, 960);
+  }
+  engine::Log::Info(std::string("knockabout ") + KA_VERSION + (e.Headless() ? " (headless)" : "") + ", data in " +
+                    config.engine.dataDir.string());
+
+  e.Scenes().LoadScene(SceneName(SceneID::Home));
+  long frame = 0;
+  while (!e.HasQuit()) {
+    if (g_stop != 0 || (opt.frames && frame >= *opt.frames)) {
+      e.Quit();
+      break;
+    }
+    e.RunFrame();
+    ++frame;
+  }
+  return 0;
+}

@@ -14,6 +14,8 @@ namespace engine {
 class GameObject;
 class Transform;
 class Engine;
+class Collider;
+struct Collision;
 
 class Component : public Object {
  public:
@@ -50,6 +52,13 @@ class Component : public Object {
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationQuit() {}
+  // Physics notices, sent to every component of the objects involved (after the step).
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerStay(Collider& /*other*/) {}
+  virtual void OnTriggerExit(Collider& /*other*/) {}
+  virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+  virtual void OnCollisionStay(const Collision& /*collision*/) {}
+  virtual void OnCollisionExit(const Collision& /*collision*/) {}
 
  private:
   friend class GameObject;

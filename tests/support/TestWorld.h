@@ -29,6 +29,7 @@ class CoreTest : public ::testing::Test {
   void TearDown() override;
   Engine& E() { return *engine_; }
   void RunFrames(int n) { engine_->RunFrames(n); }
+  void RunSeconds(double s) { engine_->RunSeconds(s); }
 
   std::unique_ptr<TempDir> dir_;
   std::unique_ptr<Engine> engine_;

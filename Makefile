@@ -1,0 +1,40 @@
+# The two commands a newcomer needs: `make play` and `make test`.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+GENERATOR  := -G Ninja
+CONFIGURE  := cmake -S . $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: setup build play test test-asan bench clean
+
+setup:
+	@bash scripts/setup
+
+build: setup
+	@$(CONFIGURE) -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# Opens the window when there is a display; otherwise says so and plays headless.
+play: build
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  ./$(BUILD)/knockabout $(ARGS); \
+	else \
+	  echo "No display found: running headless (knockabout --headless --frames 600)."; \
+	  ./$(BUILD)/knockabout --headless --frames 600 $(ARGS); \
+	fi
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: setup
+	@$(CONFIGURE) -B $(ASAN_BUILD) -DKA_SANITIZE=ON -DKA_BENCH=OFF >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@./$(BUILD)/bench/knockabout_bench
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,38 @@
+#pragma once
+// The device of headless runs and tests: nothing is heard, but every start of playback
+// is recorded, and voices still run their course on the game clock.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioDevice.h"
+
+namespace engine {
+
+struct PlayedSound {
+  std::string clip;    // the clip's name ("punch-1")
+  float volume = 0;    // source volume x one-shot scale (0 when muted)
+  float time = 0;      // Time::TimeSinceStart() when it started
+  int64_t frame = 0;   // Time::FrameCount() when it started
+  bool oneShot = false;
+  bool loop = false;
+  std::string source;  // the playing object's name
+};
+
+class SilentAudioDevice final : public AudioDevice {
+ public:
+  bool Silent() const override { return true; }
+
+  const std::vector<PlayedSound>& Played() const { return played_; }
+  // How many recorded starts played this clip.
+  int CountPlayed(const std::string& clip) const;
+  void Clear() { played_.clear(); }
+
+ protected:
+  void OnStarted(const Voice& voice, const VoiceStart& start) override;
+
+ private:
+  std::vector<PlayedSound> played_;
+};
+
+}  // namespace engine

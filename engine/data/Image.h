@@ -1,0 +1,19 @@
+#pragma once
+// A decoded picture: 8-bit RGBA rows, top row first.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+
+  // Null when the file is missing or not a PNG.
+  static std::shared_ptr<Image> LoadPng(const std::filesystem::path& file);
+};
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+#include "engine/runtime/Window.h"
+
+#include <SDL.h>
+
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+std::unique_ptr<Window> Window::Open(const std::string& title, int width, int height) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
+    Log::Warning(std::string("no display (") + SDL_GetError() + ")");
+    return nullptr;
+  }
+  SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (w == nullptr) {
+    Log::Warning(std::string("no window (") + SDL_GetError() + ")");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    return nullptr;
+  }
+  auto window = std::unique_ptr<Window>(new Window());
+  window->window_ = w;
+  Screen::SetSize(width, height);
+  float ddpi = 0;
+  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(w), &ddpi, nullptr, nullptr) == 0 && ddpi > 0) Screen::SetDpi(ddpi);
+  return window;
+}
+
+Window::~Window() {
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+}
+
+void Window::BeginFrame() {
+  frameStart_ = SDL_GetPerformanceCounter();
+  Engine* engine = Engine::Current();
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) {
+    if (e.type == SDL_QUIT) {
+      engine->RequestQuit();
+    } else if (e.type == SDL_WINDOWEVENT) {
+      bool pause = e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
+      bool resume = e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+      if (pause && !paused_) {
+        paused_ = true;
+        engine->SetApplicationPaused(true);
+      } else if (resume && paused_) {
+        paused_ = false;
+        engine->SetApplicationPaused(false);
+      } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        Screen::SetSize(e.window.data1, e.window.data2);
+      }
+    }
+  }
+}
+
+void Window::EndFrame() {
+  // Blank until there is a renderer: keep the window's surface a dark colour.
+  if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 27, 31, 43));
+    SDL_UpdateWindowSurface(window_);
+  }
+  int fps = Application::TargetFrameRate();
+  if (fps <= 0) fps = 60;
+  double frame = static_cast<double>(SDL_GetPerformanceCounter() - frameStart_) / SDL_GetPerformanceFrequency();
+  double wait = 1.0 / fps - frame;
+  if (wait > 0.0005) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+}
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+#include "game/foundation/SoundManager.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/data/Resources.h"
+#include "engine/data/SceneFile.h"
+#include "game/foundation/UserSettings.h"
+
+KA_REGISTER_COMPONENT(SoundManager)
+
+void SoundManager::Awake() {
+  if (!sfxAS) {
+    engine::AudioSource* source = gameObject().GetComponent<engine::AudioSource>();
+    if (source == nullptr) source = gameObject().AddComponent<engine::AudioSource>();
+    sfxAS = source;
+  }
+}
+
+void SoundManager::Serialize() {
+  if (!dict_) dict_ = std::make_unique<std::map<std::string, std::shared_ptr<const engine::AudioClip>>>();
+}
+
+std::map<std::string, std::shared_ptr<const engine::AudioClip>>& SoundManager::Dict() {
+  Serialize();
+  return *dict_;
+}
+
+void SoundManager::PlaySFX(const std::string& key, float _volume) {
+  volume = volumeMultiplier_ * _volume;
+  UserSettings* settings = UserSettings::Instance();
+  if (settings == nullptr || !settings->SoundOn()) return;
+  auto& dict = Dict();
+  auto it = dict.find(key);
+  if (it == dict.end()) {
+    std::string path = resourceFolder + "/" + key;
+    auto clip = engine::Resources::Load<engine::AudioClip>(path);
+    if (!clip) {
+      engine::Log::Error(path + " not exist");
+      return;
+    }
+    it = dict.emplace(key, std::move(clip)).first;
+  }
+  if (engine::AudioSource* source = sfxAS.Get()) source->PlayOneShot(it->second, volume);
+}
+
+std::string SFXConst::PUNCH() { return "punch-" + std::to_string(engine::Random::Range(1, 3)); }
+std::string SFXConst::HURT() { return "hurt-" + std::to_string(engine::Random::Range(1, 6)); }
+std::string SFXConst::LIGHT_COLLISION() { return "punch-" + std::to_string(engine::Random::Range(4, 6)); }
+std::string SFXConst::HEAVY_COLLISION() { return "punch-" + std::to_string(engine::Random::Range(8, 10)); }

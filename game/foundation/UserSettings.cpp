@@ -1,0 +1,18 @@
+#include "game/foundation/UserSettings.h"
+
+#include "engine/data/Prefs.h"
+
+namespace {
+// Stored as int: on when greater than 0; an absent key is on.
+bool ReadSwitch(const char* key) { return engine::Prefs::GetInt(key, 1) > 0; }
+void WriteSwitch(const char* key, bool on) { engine::Prefs::SetInt(key, on ? 1 : 0); }
+}  // namespace
+
+bool UserSettings::MusicOn() const { return ReadSwitch("MusicOn"); }
+void UserSettings::SetMusicOn(bool on) { WriteSwitch("MusicOn", on); }
+bool UserSettings::SoundOn() const { return ReadSwitch("SoundOn"); }
+void UserSettings::SetSoundOn(bool on) { WriteSwitch("SoundOn", on); }
+bool UserSettings::VibrateOn() const { return ReadSwitch("VibrateOn"); }
+void UserSettings::SetVibrateOn(bool on) { WriteSwitch("VibrateOn", on); }
+float UserSettings::LevelListPosition() const { return engine::Prefs::GetFloat("LevelListPosition", 1.0f); }
+void UserSettings::SetLevelListPosition(float position) { engine::Prefs::SetFloat("LevelListPosition", position); }
