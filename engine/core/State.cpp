@@ -2,7 +2,6 @@
 // layers and the main-thread queue.
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <mutex>
 
 #include "engine/core/Application.h"
@@ -183,7 +182,8 @@ void Layers::SetName(int layer, std::string name) {
 // --- Main-thread queue ---
 namespace {
 std::mutex g_queueMutex;
-std::deque<std::function<void()>> g_queue;
+std::vector<std::function<void()>> g_queue;
+std::vector<std::function<void()>> g_running;  // main thread only
 }  // namespace
 
 void MainThread::Post(std::function<void()> call) {
@@ -192,12 +192,14 @@ void MainThread::Post(std::function<void()> call) {
 }
 
 void MainThread::Drain() {
-  std::deque<std::function<void()>> now;
   {
     std::lock_guard lock(g_queueMutex);
-    now.swap(g_queue);
+    if (g_queue.empty()) return;
+    g_running.swap(g_queue);
   }
-  for (auto& call : now) call();
+  // Swapping two reused vectors keeps the frame free of allocations once warm.
+  for (auto& call : g_running) call();
+  g_running.clear();
 }
 
 size_t MainThread::Pending() {

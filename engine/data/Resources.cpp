@@ -8,7 +8,7 @@
 #include <stb_image.h>
 
 #include "engine/core/Engine.h"
-#include "engine/data/Image.h"
+#include "engine/data/ImageData.h"
 
 namespace engine {
 namespace {
@@ -46,7 +46,7 @@ const bool kBuiltIns = [] {
     if (!text) return nullptr;
     return std::make_shared<TextAsset>(TextAsset{std::move(*text)});
   });
-  Resources::RegisterLoader<Image>({".png"}, [](const std::filesystem::path& f) { return Image::LoadPng(f); });
+  Resources::RegisterLoader<ImageData>({".png"}, [](const std::filesystem::path& f) { return ImageData::LoadPng(f); });
   // A cache that outlived its engine would hand the next one stale content.
   Engine::AddStaticReset([] { Resources::ClearCache(); });
   return true;
@@ -114,11 +114,11 @@ std::shared_ptr<const void> Resources::LoadRaw(std::type_index type, const std::
   return asset;
 }
 
-std::shared_ptr<Image> Image::LoadPng(const std::filesystem::path& file) {
+std::shared_ptr<ImageData> ImageData::LoadPng(const std::filesystem::path& file) {
   int w = 0, h = 0, n = 0;
   unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &n, 4);
   if (pixels == nullptr) return nullptr;
-  auto image = std::make_shared<Image>();
+  auto image = std::make_shared<ImageData>();
   image->width = w;
   image->height = h;
   image->rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);

@@ -279,6 +279,10 @@ void Tweens::AfterRoutines() {
     if (r.state != State::Live || r.bornInPass == m.pass) continue;
     const bool zero = r.zeroFirstStep;
     r.zeroFirstStep = false;
+    if (Impl::TargetGone(r)) {
+      m.Discard(r);  // paused ones too
+      continue;
+    }
     if (r.paused) continue;
     m.Step(r, zero ? 0.0 : (r.unscaled ? unscaled : scaled));
   }
@@ -329,11 +333,19 @@ TweenHandle Tweens::Create(Kind kind, std::function<Value()> get, std::function<
 Tweens::Record* Tweens::Find(const TweenHandle& handle) const {
   if (handle.serial_ == 0 || handle.slot_ >= impl_->records.size()) return nullptr;
   Record& r = impl_->records[handle.slot_];
-  return r.serial == handle.serial_ && r.state == State::Live ? &r : nullptr;
+  // One whose target died reads as gone at once; the next pass lets it go.
+  if (r.serial != handle.serial_ || r.state != State::Live || Impl::TargetGone(r)) return nullptr;
+  return &r;
+}
+
+Tweens::Record* Tweens::Lookup(const TweenHandle& handle) {
+  Tweens* m = Current();
+  return m != nullptr ? m->Find(handle) : nullptr;
 }
 
 void Tweens::Kill(Record& r, bool complete) {
   if (r.state != State::Live) return;
+  if (Impl::TargetGone(r)) return impl_->Discard(r);
   if (complete)
     impl_->Finish(r);
   else
@@ -376,51 +388,47 @@ int Tweens::KillAll(bool complete) {
 
 // --- the handle ---
 
-#define KA_TWEEN_RECORD(h) \
-  Tweens* module_ = Tweens::Current(); \
-  Tweens::Record* r_ = module_ != nullptr ? module_->Find(h) : nullptr
-
 TweenHandle TweenHandle::SetEase(Ease ease) const {
-  KA_TWEEN_RECORD(*this);
-  if (r_ != nullptr) r_->ease = ease;
+  Tweens::Record* r = Tweens::Lookup(*this);
+  if (r != nullptr) r->ease = ease;
   return *this;
 }
 
 TweenHandle TweenHandle::SetDelay(float seconds) const {
-  KA_TWEEN_RECORD(*this);
-  if (r_ != nullptr && !r_->delayDone) r_->delay = std::isfinite(seconds) ? std::max(0.0f, seconds) : 0.0f;
+  Tweens::Record* r = Tweens::Lookup(*this);
+  if (r != nullptr && !r->delayDone) r->delay = std::isfinite(seconds) ? std::max(0.0f, seconds) : 0.0f;
   return *this;
 }
 
 TweenHandle TweenHandle::SetLoops(int loops, LoopType type) const {
-  KA_TWEEN_RECORD(*this);
-  if (r_ != nullptr) {
-    r_->loops = loops < 0 ? -1 : std::max(1, loops);
-    r_->loopType = type;
+  Tweens::Record* r = Tweens::Lookup(*this);
+  if (r != nullptr) {
+    r->loops = loops < 0 ? -1 : std::max(1, loops);
+    r->loopType = type;
   }
   return *this;
 }
 
 TweenHandle TweenHandle::SetUpdate(bool unscaledTime) const {
-  KA_TWEEN_RECORD(*this);
-  if (r_ != nullptr) r_->unscaled = unscaledTime;
+  Tweens::Record* r = Tweens::Lookup(*this);
+  if (r != nullptr) r->unscaled = unscaledTime;
   return *this;
 }
 
 TweenHandle TweenHandle::SetTarget(Object* target) const {
-  KA_TWEEN_RECORD(*this);
-  if (r_ != nullptr) {
-    r_->target = target;
-    r_->hasTarget = target != nullptr;
+  Tweens::Record* r = Tweens::Lookup(*this);
+  if (r != nullptr) {
+    r->target = target;
+    r->hasTarget = target != nullptr;
   }
   return *this;
 }
 
-#define KA_TWEEN_CALLBACK(Name, member)                         \
+#define KA_TWEEN_CALLBACK(Name, member)                          \
   TweenHandle TweenHandle::Name(std::function<void()> call) const { \
-    KA_TWEEN_RECORD(*this);                                     \
-    if (r_ != nullptr) r_->member = std::move(call);            \
-    return *this;                                               \
+    Tweens::Record* r = Tweens::Lookup(*this);                    \
+    if (r != nullptr) r->member = std::move(call);                \
+    return *this;                                                 \
   }
 KA_TWEEN_CALLBACK(OnStart, onStart)
 KA_TWEEN_CALLBACK(OnUpdate, onUpdate)
@@ -430,47 +438,45 @@ KA_TWEEN_CALLBACK(OnKill, onKill)
 #undef KA_TWEEN_CALLBACK
 
 void TweenHandle::Kill(bool complete) const {
-  KA_TWEEN_RECORD(*this);
-  if (r_ != nullptr) module_->Kill(*r_, complete);
+  Tweens::Record* r = Tweens::Lookup(*this);
+  if (r != nullptr) Tweens::Current()->Kill(*r, complete);
 }
 
 void TweenHandle::Pause() const {
-  KA_TWEEN_RECORD(*this);
-  if (r_ != nullptr) r_->paused = true;
+  Tweens::Record* r = Tweens::Lookup(*this);
+  if (r != nullptr) r->paused = true;
 }
 
 void TweenHandle::Play() const {
-  KA_TWEEN_RECORD(*this);
-  if (r_ != nullptr) r_->paused = false;
+  Tweens::Record* r = Tweens::Lookup(*this);
+  if (r != nullptr) r->paused = false;
 }
 
 bool TweenHandle::IsActive() const {
-  KA_TWEEN_RECORD(*this);
-  return r_ != nullptr;
+  Tweens::Record* r = Tweens::Lookup(*this);
+  return r != nullptr;
 }
 
 bool TweenHandle::IsPlaying() const {
-  KA_TWEEN_RECORD(*this);
-  return r_ != nullptr && !r_->paused;
+  Tweens::Record* r = Tweens::Lookup(*this);
+  return r != nullptr && !r->paused;
 }
 
 float TweenHandle::Elapsed(bool includeLoops) const {
-  KA_TWEEN_RECORD(*this);
-  if (r_ == nullptr) return 0;
-  if (includeLoops || r_->duration <= 0) return static_cast<float>(r_->elapsed);
-  const double d = r_->duration;
-  return static_cast<float>(r_->elapsed - std::floor(r_->elapsed / d) * d);
+  Tweens::Record* r = Tweens::Lookup(*this);
+  if (r == nullptr) return 0;
+  if (includeLoops || r->duration <= 0) return static_cast<float>(r->elapsed);
+  const double d = r->duration;
+  return static_cast<float>(r->elapsed - std::floor(r->elapsed / d) * d);
 }
 
 float TweenHandle::Duration(bool includeLoops) const {
-  KA_TWEEN_RECORD(*this);
-  if (r_ == nullptr) return 0;
-  if (!includeLoops) return r_->duration;
-  if (r_->loops < 0) return std::numeric_limits<float>::infinity();
-  return r_->duration * static_cast<float>(r_->loops);
+  Tweens::Record* r = Tweens::Lookup(*this);
+  if (r == nullptr) return 0;
+  if (!includeLoops) return r->duration;
+  if (r->loops < 0) return std::numeric_limits<float>::infinity();
+  return r->duration * static_cast<float>(r->loops);
 }
-
-#undef KA_TWEEN_RECORD
 
 // --- factories ---
 

@@ -7,10 +7,11 @@
 //   bar_ = Tweening::Float(0, 1, 0.95f, [this](float t) { Show(t); }).SetDelay(0.65f);
 //   Tweening::DelayedCall(3, [] { OpenResult(); }).SetUpdate(true);  // real time
 //
-// Timing: a tween made before this frame's tween pass (in Update, in a routine) counts
-// from this frame, so it sees its first time step on the next frame, as a routine's
-// wait does; one made between frames or in a later phase gets the next frame's whole
-// step. Either way a 3-second tween made in frame k finishes in frame k + 180 at 60 Hz.
+// Timing: a tween's clock starts in the frame it is made. Made earlier in the frame
+// than the tween pass (Update, routines), it starts in that pass but takes no time
+// step there; made later in the frame, between frames or in another tween's callback,
+// its first step is the next frame's. Either way a 3-second tween made in frame k
+// ends in frame k + 180 at 60 Hz, the frame a 3-second routine wait would resume.
 // The start value is read when the delay is over, so a tween queued behind another
 // starts from wherever the first one left off.
 //
@@ -119,6 +120,8 @@ class Tweens final : public Module {
   struct Record;
   struct Impl;
   Record* Find(const TweenHandle& handle) const;
+  // In the current module; null when the handle reads as inactive.
+  static Record* Lookup(const TweenHandle& handle);
   void Kill(Record& record, bool complete);
   std::unique_ptr<Impl> impl_;
 };

@@ -434,11 +434,16 @@ TEST_F(TweenTest, DestroyedTargetStopsTheTweenSilently) {
   // A transform tween on the same object, and one still in its delay.
   Tweening::Scale(&go->transform(), 3, 1).SetLoops(-1, LoopType::Yoyo);
   Tweening::Move(&go->transform(), {1, 1, 1}, 1).SetDelay(0.5f);
+  TweenHandle paused = Tweening::Float(0, 1, 1, [&](float) { ++sets; }).SetTarget(go).OnKill([&] { ++kills; });
+  paused.Pause();
   RunFrames(10);
   EXPECT_EQ(sets, 10);
   Object::Destroy(go);
   RunFrames(1);  // still alive during this frame; gone at its end
   ASSERT_FALSE(ref);
+  EXPECT_FALSE(paused.IsActive()) << "reads as gone with its target";
+  paused.Play();
+  paused.Kill();
   const int setsAfter = sets;
   RunFrames(120);
   EXPECT_EQ(sets, setsAfter) << "no setter call on a dead target";

@@ -46,8 +46,13 @@ class Probe : public engine::Component {
   OnEvent Listener() { return OnEvent::Bind(this, &Probe::Handle); }
 };
 
-class DerivedProbe : public Probe {
-  KA_COMPONENT(DerivedProbe)
+// Probe is not the first base, so a Probe* and a MultiProbe* to it differ in address.
+struct OtherBase {
+  virtual ~OtherBase() = default;
+  int padding = 0;
+};
+class MultiProbe : public OtherBase, public Probe {
+  KA_COMPONENT(MultiProbe)
 };
 
 // Registers while active and removes itself when switched off, the way game
@@ -146,8 +151,9 @@ TEST_F(EventManagerTest, ListenerAddedTwiceIsCalledTwiceAndOneRemovalTakesTheFir
 TEST_F(EventManagerTest, ListenersAreEqualOnlyForTheSameOwnerAndMember) {
   Probe* a = MakeProbe("a");
   Probe* b = MakeProbe("b");
-  DerivedProbe* d = engine::GameObject::Create("d")->AddComponent<DerivedProbe>();
+  MultiProbe* d = engine::GameObject::Create("d")->AddComponent<MultiProbe>();
   Probe* dAsBase = d;
+  ASSERT_NE(static_cast<void*>(d), static_cast<void*>(dAsBase));
   struct Case {
     const char* what;
     OnEvent left, right;
@@ -170,6 +176,15 @@ TEST_F(EventManagerTest, ListenersAreEqualOnlyForTheSameOwnerAndMember) {
   EXPECT_FALSE(OnEvent{});
   EXPECT_TRUE(OnEvent::Bind(a, &Probe::Handle));
   EXPECT_EQ(OnEvent::Bind(a, &Probe::Handle).Owner(), a);
+
+  // Bound through the derived pointer, registered, then removed through the base one.
+  d->tag = "d";
+  d->calls = &calls;
+  Bus().AddListener(GameEvent::OnCoinChange, OnEvent::Bind(d, &Probe::Handle));
+  Post(GameEvent::OnCoinChange);
+  EXPECT_EQ(TakeCalls(), (Calls{"d"}));
+  Bus().RemoveEvent(GameEvent::OnCoinChange, OnEvent::Bind(dAsBase, &Probe::Handle));
+  EXPECT_EQ(ListSize(GameEvent::OnCoinChange), 0u);
 }
 
 TEST_F(EventManagerTest, RemovingTheWrongMemberOrOwnerKeepsTheRegistration) {

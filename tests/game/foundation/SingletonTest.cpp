@@ -260,11 +260,12 @@ TEST_F(SingletonTest, CheckInstanceDestroysOnlyTheExtraComponent) {
   extraObject->AddComponent<Marker>();
   Plain* extra = extraObject->AddComponent<Plain>();
 
+  engine::Ref<engine::GameObject> extraRef(extraObject);
+
   EXPECT_TRUE(first->CheckInstance());
   EXPECT_FALSE(extra->CheckInstance());
   RunFrames(1);
 
-  engine::Ref<engine::GameObject> extraRef(extraObject);
   ASSERT_TRUE(extraRef);
   EXPECT_EQ(extraObject->GetComponent<Plain>(), nullptr);
   EXPECT_NE(extraObject->GetComponent<Marker>(), nullptr);

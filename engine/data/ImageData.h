@@ -7,13 +7,13 @@
 
 namespace engine {
 
-struct Image {
+struct ImageData {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgba;
 
   // Null when the file is missing or not a PNG.
-  static std::shared_ptr<Image> LoadPng(const std::filesystem::path& file);
+  static std::shared_ptr<ImageData> LoadPng(const std::filesystem::path& file);
 };
 
 }  // namespace engine
