@@ -11,7 +11,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/runtime/Runtime.h"
-#include "engine/runtime/Window.h"
 #include "game/foundation/SceneMaster.h"
 
 namespace {
@@ -95,21 +94,8 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(config.engine.dataDir, ec);
 
-  std::unique_ptr<engine::Window> window;
-  if (!opt.headless) {
-    window = engine::Window::Open("Knockabout", 540, 960);
-    if (!window) {
-      engine::Log::Warning("running headless");
-      config.engine.headless = true;
-    }
-  }
-
   engine::Runtime runtime(config);
   engine::Engine& e = runtime.GetEngine();
-  if (window) {
-    e.AddModule(std::move(window));
-    engine::Screen::SetSize(540, 960);
-  }
   engine::Log::Info(std::string("knockabout ") + KA_VERSION + (e.Headless() ? " (headless)" : "") + ", data in " +
                     config.engine.dataDir.string());
 

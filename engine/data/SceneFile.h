@@ -263,6 +263,41 @@ struct Prefab {
 // Null (and an error naming the file) when the template is missing or malformed.
 std::shared_ptr<const Prefab> LoadPrefab(const std::string& path);
 
+// A template named by its resource path, in scene files and in JSON records.
+template <>
+struct FieldCodec<std::shared_ptr<const Prefab>> {
+  static bool Read(const Json::Value& in, std::shared_ptr<const Prefab>& field, FieldContext& ctx) {
+    if (in.is_null()) {
+      field = nullptr;
+      return true;
+    }
+    if (!in.is_string()) return false;
+    field = LoadPrefab(in.get<std::string>());
+    if (!field) ctx.Error("", "missing template '" + in.get<std::string>() + "'");
+    return true;
+  }
+};
+
+}  // namespace engine
+
+namespace engine::Json {
+template <>
+struct JsonCodec<std::shared_ptr<const Prefab>> {
+  static void Write(Value& out, const std::shared_ptr<const Prefab>& p) { out = p ? Value(p->path) : Value(nullptr); }
+  static bool Read(const Value& in, std::shared_ptr<const Prefab>& p) {
+    if (in.is_null()) {
+      p = nullptr;
+      return true;
+    }
+    if (!in.is_string()) return false;
+    p = LoadPrefab(in.get<std::string>());
+    return true;
+  }
+};
+}  // namespace engine::Json
+
+namespace engine {
+
 // Builds an instance of the template under `parent` (null: a root of the active
 // scene) and wakes it. Null when the template is null.
 GameObject* Instantiate(const Prefab* prefab, Transform* parent = nullptr);

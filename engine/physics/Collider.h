@@ -60,9 +60,13 @@ class Collider : public Component {
   virtual std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale) const = 0;
   // Relative volume, for spreading a body's mass over several colliders.
   virtual float Volume(Vector3 scale) const = 0;
-  // Box and closest point in the collider's own frame (origin at Center(), scaled).
-  virtual void LocalBounds(Vector3 scale, Vector3& lo, Vector3& hi) const = 0;
+  // World box of the shape centred at `center` with the object's rotation and scale.
+  virtual engine::Bounds WorldBounds(Vector3 center, Quaternion rotation, Vector3 scale) const = 0;
+  // Closest point of the shape to p, both in the collider's own frame (origin at the
+  // scaled Center(), axes of the object, world units).
   virtual Vector3 LocalClosestPoint(Vector3 scale, Vector3 p) const = 0;
+  // For shapes that depend on whether the collider rides on a body.
+  bool OnBody() const { return attached_ != nullptr; }
   // Settings that change the shape went stale.
   void ShapeChanged();
 
@@ -105,7 +109,7 @@ class BoxCollider final : public Collider {
  protected:
   std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale) const override;
   float Volume(Vector3 scale) const override;
-  void LocalBounds(Vector3 scale, Vector3& lo, Vector3& hi) const override;
+  engine::Bounds WorldBounds(Vector3 center, Quaternion rotation, Vector3 scale) const override;
   Vector3 LocalClosestPoint(Vector3 scale, Vector3 p) const override;
 
  private:
@@ -123,7 +127,7 @@ class SphereCollider final : public Collider {
  protected:
   std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale) const override;
   float Volume(Vector3 scale) const override;
-  void LocalBounds(Vector3 scale, Vector3& lo, Vector3& hi) const override;
+  engine::Bounds WorldBounds(Vector3 center, Quaternion rotation, Vector3 scale) const override;
   Vector3 LocalClosestPoint(Vector3 scale, Vector3 p) const override;
 
  private:
@@ -147,7 +151,7 @@ class CapsuleCollider final : public Collider {
  protected:
   std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale) const override;
   float Volume(Vector3 scale) const override;
-  void LocalBounds(Vector3 scale, Vector3& lo, Vector3& hi) const override;
+  engine::Bounds WorldBounds(Vector3 center, Quaternion rotation, Vector3 scale) const override;
   Vector3 LocalClosestPoint(Vector3 scale, Vector3 p) const override;
 
  private:
@@ -176,7 +180,7 @@ class MeshCollider final : public Collider {
  protected:
   std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale) const override;
   float Volume(Vector3 scale) const override;
-  void LocalBounds(Vector3 scale, Vector3& lo, Vector3& hi) const override;
+  engine::Bounds WorldBounds(Vector3 center, Quaternion rotation, Vector3 scale) const override;
   Vector3 LocalClosestPoint(Vector3 scale, Vector3 p) const override;
 
  private:
@@ -186,6 +190,7 @@ class MeshCollider final : public Collider {
   bool convex_ = false;
   // The triangle mesh shape reads these in place.
   mutable std::vector<float> scaledVertices_;
+  mutable std::vector<int> meshIndices_;
   mutable std::unique_ptr<btTriangleIndexVertexArray> meshInterface_;
 };
 

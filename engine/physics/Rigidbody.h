@@ -147,6 +147,7 @@ class Rigidbody final : public Component {
   bool inWorld_ = false;
   bool needsBuild_ = true;
   bool everBuilt_ = false;
+  bool builtKinematic_ = false;
   bool hasMovePosition_ = false;
   bool hasMoveRotation_ = false;
   Vector3 movePosition_{};
@@ -155,6 +156,7 @@ class Rigidbody final : public Component {
   // the next step means game code moved it.
   Vector3 snapPos_{};
   Quaternion snapRot_{};
+  Vector3 snapScale_{1, 1, 1};
   int depth_ = 0;
   // State at the start of the last step (relative velocities of contacts).
   Vector3 prevVelocity_{};

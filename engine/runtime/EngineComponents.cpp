@@ -1,6 +1,17 @@
 #include "engine/runtime/EngineComponents.h"
 
+#include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraConfiner2D.h"
+#include "engine/camera/CameraRig.h"
+#include "engine/camera/CameraTargetGroup.h"
+#include "engine/input/OnScreenJoystick.h"
+#include "engine/motion/NavMesh.h"
+#include "engine/motion/NavMeshAgent.h"
+#include "engine/motion/SteeringSensor.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/data/SceneFile.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -15,10 +26,54 @@ void GraphicFields(FieldList<C>& f) {
   f.Property("color", &Graphic::SetColor).Property("raycastTarget", &Graphic::SetRaycastTarget);
 }
 
+template <class C>
+void ColliderFields(FieldList<C>& f) {
+  f.Property("isTrigger", &Collider::SetIsTrigger).Property("center", &Collider::SetCenter);
+}
+
 }  // namespace
 
+// Every engine component is listed here rather than registered from its own file: the
+// modules are static libraries, and a file nothing else refers to would be left out of
+// the link together with its registration.
 void RegisterEngineComponents() {
   ComponentRegistry::Register<Transform>(nullptr);
+  ComponentRegistry::Register<Rigidbody>([](FieldList<Rigidbody>& f) {
+    f.Property("mass", &Rigidbody::SetMass)
+        .Property("drag", &Rigidbody::SetDrag)
+        .Property("angularDrag", &Rigidbody::SetAngularDrag)
+        .Property("useGravity", &Rigidbody::SetUseGravity)
+        .Property("isKinematic", &Rigidbody::SetIsKinematic)
+        .Property("freezeRotation", &Rigidbody::SetFreezeRotation);
+  });
+  ComponentRegistry::Register<BoxCollider>([](FieldList<BoxCollider>& f) {
+    ColliderFields(f);
+    f.Property("size", &BoxCollider::SetSize);
+  });
+  ComponentRegistry::Register<SphereCollider>([](FieldList<SphereCollider>& f) {
+    ColliderFields(f);
+    f.Property("radius", &SphereCollider::SetRadius);
+  });
+  ComponentRegistry::Register<CapsuleCollider>([](FieldList<CapsuleCollider>& f) {
+    ColliderFields(f);
+    f.Property("radius", &CapsuleCollider::SetRadius)
+        .Property("height", &CapsuleCollider::SetHeight)
+        .Property("direction", &CapsuleCollider::SetDirection);
+  });
+  ComponentRegistry::Register<Animator>();
+  ComponentRegistry::Register<Camera>();
+  ComponentRegistry::Register<CameraRig>();
+  ComponentRegistry::Register<CameraTargetGroup>();
+  ComponentRegistry::Register<BoundingShape2D>();
+  ComponentRegistry::Register<CameraConfiner2D>();
+  ComponentRegistry::Register<NavMeshSurface>(nullptr);
+  ComponentRegistry::Register<NavMeshAgent>([](FieldList<NavMeshAgent>& f) {
+    f.Property("stoppingDistance", &NavMeshAgent::SetStoppingDistance);
+  });
+  ComponentRegistry::Register<SteeringSensor>(nullptr);
+  ComponentRegistry::Register<OnScreenJoystick>([](FieldList<OnScreenJoystick>& f) {
+    f.Property("movementRange", &OnScreenJoystick::SetMovementRange).Property("deadZone", &OnScreenJoystick::SetDeadZone);
+  });
   ComponentRegistry::Register<RectTransform>([](FieldList<RectTransform>& f) {
     f.Property("anchorMin", &RectTransform::SetAnchorMin)
         .Property("anchorMax", &RectTransform::SetAnchorMax)

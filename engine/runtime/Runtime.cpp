@@ -1,5 +1,6 @@
 #include "engine/runtime/Runtime.h"
 
+#include "engine/anim/Animator.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Layers.h"
@@ -9,6 +10,9 @@
 #include "engine/data/Resources.h"
 #include "engine/data/SceneFile.h"
 #include "engine/runtime/EngineComponents.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
+#include "engine/runtime/Window.h"
 #include "engine/tween/Tween.h"
 
 namespace engine {
@@ -35,23 +39,60 @@ void LoadLayerTable() {
   }
 }
 
+// Pairs of layers that never collide: { "ignoreLayerCollisions": [["A", "B"], ...] }
+// in assets/ProjectSettings/Physics.json.
+void LoadPhysicsSettings(Physics& physics) {
+  auto text = Resources::LoadText("ProjectSettings/Physics");
+  if (!text) return;
+  auto doc = Json::Parse(*text);
+  if (!doc || !doc->is_object() || !(*doc)["ignoreLayerCollisions"].is_array()) {
+    Log::Error("ProjectSettings/Physics.json: not a physics settings object");
+    return;
+  }
+  for (const auto& pair : (*doc)["ignoreLayerCollisions"]) {
+    int a = pair.is_array() && pair.size() == 2 && pair[0].is_string() ? Layers::NameToLayer(pair[0].get<std::string>()) : -1;
+    int b = pair.is_array() && pair.size() == 2 && pair[1].is_string() ? Layers::NameToLayer(pair[1].get<std::string>()) : -1;
+    if (a < 0 || b < 0) {
+      Log::Error("ProjectSettings/Physics.json: bad layer pair " + pair.dump());
+      continue;
+    }
+    physics.IgnoreLayerCollision(a, b);
+  }
+}
+
 }  // namespace
 
 Runtime::Runtime(RuntimeConfig config) {
   static const bool registered = [] {
     RegisterEngineComponents();
     RegisterAudioLoaders();
+    RegisterAnimLoaders();
     return true;
   }();
   (void)registered;
 
+  std::unique_ptr<Window> window;
+  if (!config.engine.headless) {
+    window = Window::Open(config.windowTitle, config.windowWidth, config.windowHeight);
+    if (!window) {
+      Log::Warning("no display: running headless");
+      config.engine.headless = true;
+    } else {
+      config.engine.screenWidth = config.windowWidth;
+      config.engine.screenHeight = config.windowHeight;
+    }
+  }
   engine_ = std::make_unique<Engine>(config.engine);
   Resources::SetRoot(config.assetsDir.empty() ? std::filesystem::path(KA_ASSETS_DIR) : config.assetsDir);
   LoadLayerTable();
   InstallSceneFileLoader(engine_->Scenes());
-  // Modules in frame order: the store first so that it outlives nothing it serves.
+  // Modules in frame order: the window pumps events into the input module, which
+  // latches them before anything else reads them this frame.
+  if (window) window_ = &engine_->AddModule(std::move(window));
+  engine_->AddModule(std::make_unique<Input>());
   prefs_ = &engine_->AddModule(std::make_unique<PrefsStore>(config.engine.dataDir));
   PrefsStore::SetCurrent(prefs_);
+  LoadPhysicsSettings(engine_->AddModule(std::make_unique<Physics>()));
   engine_->AddModule(std::make_unique<Tweens>());
   engine_->AddModule(std::make_unique<Audio>(config.engine.headless));
 }

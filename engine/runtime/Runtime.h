@@ -10,10 +10,16 @@
 namespace engine {
 
 class PrefsStore;
+class Window;
 
 struct RuntimeConfig {
   EngineConfig engine;
   std::filesystem::path assetsDir;  // empty: the built-in assets folder
+  // Windowed runs (engine.headless false) open the desktop window; when no display
+  // can be opened the runtime says so and runs headless.
+  std::string windowTitle = "Knockabout";
+  int windowWidth = 540;
+  int windowHeight = 960;
 };
 
 class Runtime {
@@ -25,8 +31,11 @@ class Runtime {
 
   Engine& GetEngine() { return *engine_; }
   PrefsStore& Prefs() { return *prefs_; }
+  // Null in headless runs.
+  Window* GetWindow() const { return window_; }
 
  private:
+  Window* window_ = nullptr;  // owned by the engine as a module
   std::unique_ptr<Engine> engine_;
   PrefsStore* prefs_ = nullptr;  // owned by the engine as a module
 };

@@ -5,6 +5,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 
 namespace engine {
 
@@ -38,6 +39,7 @@ void Window::BeginFrame() {
   Engine* engine = Engine::Current();
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
+    if (Input* input = Input::Current()) input->HandleSdlEvent(e);
     if (e.type == SDL_QUIT) {
       engine->RequestQuit();
     } else if (e.type == SDL_WINDOWEVENT) {

@@ -1,0 +1,174 @@
+#include "engine/camera/Camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/camera/EnumField.h"
+#include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "engine/core/Transform.h"
+#include "engine/data/SceneFile.h"
+
+namespace engine {
+
+namespace {
+
+// Enabled cameras in the order they were enabled. Entries of cameras that are gone read
+// as null and are skipped (and dropped when the next camera is enabled).
+std::vector<Ref<Camera>>& EnabledCameras() {
+  static std::vector<Ref<Camera>> cameras;
+  return cameras;
+}
+
+void DropDead(std::vector<Ref<Camera>>& cameras) {
+  std::erase_if(cameras, [](const Ref<Camera>& c) { return !c; });
+}
+
+// Keeps a division finite for points on the camera's plane.
+float SafeDepth(float z) {
+  constexpr float kTiny = 1e-7f;
+  if (std::fabs(z) >= kTiny) return z;
+  return z < 0 ? -kTiny : kTiny;
+}
+
+}  // namespace
+
+template <class F>
+void Camera::DeclareFields(F& f) {
+  f.Property("fieldOfView", &Camera::SetFieldOfView)
+      .Property("nearClipPlane", &Camera::SetNearClipPlane)
+      .Property("farClipPlane", &Camera::SetFarClipPlane)
+      .Property("orthographic", &Camera::SetOrthographic)
+      .Property("orthographicSize", &Camera::SetOrthographicSize)
+      .Property("backgroundColor", &Camera::SetBackgroundColor)
+      .Property("depth", &Camera::SetDepth)
+      .Property("depthTexture", &Camera::SetDepthTexture);
+  f.Custom("clearFlags", [](Camera& c, const Json::Value& in, FieldContext&) {
+    return camera_detail::ReadEnum(in, c.clearFlags_,
+                                   {{"Skybox", CameraClearFlags::Skybox},
+                                    {"SolidColor", CameraClearFlags::SolidColor},
+                                    {"Depth", CameraClearFlags::Depth},
+                                    {"Nothing", CameraClearFlags::Nothing}});
+  });
+}
+
+template void Camera::DeclareFields(FieldList<Camera>&);
+KA_REGISTER_COMPONENT(Camera)
+
+Camera* Camera::Main() {
+  Camera* firstEnabled = nullptr;
+  for (const Ref<Camera>& ref : EnabledCameras()) {
+    Camera* c = ref.Get();
+    if (c == nullptr || !c->IsActiveAndEnabled()) continue;
+    if (c->gameObject().CompareTag(kMainCameraTag)) return c;
+    if (firstEnabled == nullptr) firstEnabled = c;
+  }
+  return firstEnabled;
+}
+
+int Camera::AllCamerasCount() {
+  int n = 0;
+  for (const Ref<Camera>& ref : EnabledCameras())
+    if (ref && ref->IsActiveAndEnabled()) ++n;
+  return n;
+}
+
+Camera* Camera::AllCameras(int index) {
+  for (const Ref<Camera>& ref : EnabledCameras()) {
+    Camera* c = ref.Get();
+    if (c == nullptr || !c->IsActiveAndEnabled()) continue;
+    if (index-- == 0) return c;
+  }
+  return nullptr;
+}
+
+void Camera::OnEnable() {
+  auto& cameras = EnabledCameras();
+  DropDead(cameras);
+  if (std::find(cameras.begin(), cameras.end(), Ref<Camera>(this)) == cameras.end()) cameras.emplace_back(this);
+}
+
+void Camera::OnDisable() {
+  auto& cameras = EnabledCameras();
+  std::erase_if(cameras, [this](const Ref<Camera>& c) { return c.Get() == this || !c; });
+}
+
+void Camera::SetFieldOfView(float degrees) { fieldOfView_ = std::clamp(degrees, 1e-3f, 179.0f); }
+void Camera::SetNearClipPlane(float distance) { nearClipPlane_ = std::max(distance, 1e-4f); }
+void Camera::SetFarClipPlane(float distance) { farClipPlane_ = distance; }
+void Camera::SetOrthographicSize(float size) { orthographicSize_ = std::max(size, 1e-4f); }
+
+int Camera::PixelWidth() const { return std::max(Screen::Width(), 1); }
+int Camera::PixelHeight() const { return std::max(Screen::Height(), 1); }
+
+float Camera::Aspect() const {
+  if (Screen::Width() <= 0 || Screen::Height() <= 0) return 1.0f;
+  return static_cast<float>(Screen::Width()) / static_cast<float>(Screen::Height());
+}
+
+Matrix4x4 Camera::ViewMatrix() const {
+  const Transform& t = transform();
+  Matrix4x4 toCamera = Matrix4x4::Rotate(t.Rotation().Inverse()) * Matrix4x4::Translate(-t.Position());
+  return Matrix4x4::Scale({1, 1, -1}) * toCamera;
+}
+
+Matrix4x4 Camera::ProjectionMatrix() const {
+  float zFar = std::max(farClipPlane_, nearClipPlane_ + 1e-3f);
+  float aspect = Aspect();
+  if (orthographic_) {
+    float h = orthographicSize_, w = h * aspect;
+    return Matrix4x4::Ortho(-w, w, -h, h, nearClipPlane_, zFar);
+  }
+  return Matrix4x4::Perspective(fieldOfView_, aspect, nearClipPlane_, zFar);
+}
+
+Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
+  const Transform& t = transform();
+  Vector3 local = t.Rotation().Inverse() * (world - t.Position());
+  float aspect = Aspect();
+  if (orthographic_) {
+    return {0.5f + 0.5f * local.x / (orthographicSize_ * aspect), 0.5f + 0.5f * local.y / orthographicSize_, local.z};
+  }
+  float tanHalf = std::tan(fieldOfView_ * kDeg2Rad * 0.5f);
+  float z = SafeDepth(local.z);
+  return {0.5f + 0.5f * local.x / (z * tanHalf * aspect), 0.5f + 0.5f * local.y / (z * tanHalf), local.z};
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+  Vector3 v = WorldToViewportPoint(world);
+  return {v.x * static_cast<float>(PixelWidth()), v.y * static_cast<float>(PixelHeight()), v.z};
+}
+
+Vector3 Camera::ViewportToWorldPoint(Vector3 viewport) const {
+  const Transform& t = transform();
+  float aspect = Aspect();
+  float sx = viewport.x * 2.0f - 1.0f, sy = viewport.y * 2.0f - 1.0f;
+  Vector3 local;
+  if (orthographic_) {
+    local = {sx * orthographicSize_ * aspect, sy * orthographicSize_, viewport.z};
+  } else {
+    float tanHalf = std::tan(fieldOfView_ * kDeg2Rad * 0.5f);
+    local = {sx * tanHalf * aspect * viewport.z, sy * tanHalf * viewport.z, viewport.z};
+  }
+  return t.Position() + t.Rotation() * local;
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+  return ViewportToWorldPoint(
+      {screen.x / static_cast<float>(PixelWidth()), screen.y / static_cast<float>(PixelHeight()), screen.z});
+}
+
+Ray Camera::ViewportPointToRay(Vector2 viewport) const {
+  Vector3 origin = ViewportToWorldPoint({viewport.x, viewport.y, nearClipPlane_});
+  if (orthographic_) return {origin, transform().Forward().Normalized()};
+  return {origin, (origin - transform().Position()).Normalized()};
+}
+
+Ray Camera::ScreenPointToRay(Vector2 screen) const {
+  return ViewportPointToRay(
+      {screen.x / static_cast<float>(PixelWidth()), screen.y / static_cast<float>(PixelHeight())});
+}
+
+}  // namespace engine

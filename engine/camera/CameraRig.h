@@ -1,0 +1,122 @@
+#pragma once
+// Frames a target group from a fixed direction, as a portrait phone game wants it: the
+// camera looks down at the group from behind and above (pitch and yaw of its view), at
+// the centre of the group clamped by an optional confiner, from the distance at which
+// the group fits the view.
+//
+// Each LateUpdate (after everything has moved) the rig:
+//   1. takes the group's weighted centre and clamps it into the confiner's shape: the
+//      goal of the focus point;
+//   2. moves its focus point toward that goal (exponential damping) and clamps it again;
+//   3. with the view's rotation fixed and the focus point at the middle of the screen,
+//      finds the least distance at which every counted member's sphere (its radius
+//      plus FramingPadding, in world units) lies inside the view, for the lens and the
+//      screen's aspect: the tightest such framing, filling the frame in the limiting
+//      direction (on a portrait phone usually across). Clamped to [MinDistance,
+//      MaxDistance]; the distance is damped toward it like the focus point. An
+//      orthographic camera gets its size fitted (and damped) instead, and the distance
+//      only keeps the members past the near plane;
+//   4. writes position and rotation into CameraTransform(): the transform given, else
+//      the rig's own. The lens (field of view, aspect, orthographic) comes from the
+//      Camera on that object; without one the rig assumes 60 degrees and the screen.
+//
+// Damping is the time, in seconds of game time, to cover 99 % of a jump; steps of any
+// length compose to the same curve, so the motion does not depend on the frame rate.
+// 0 snaps. The first update after the rig starts (or after SnapToTarget) snaps too.
+// With no group or an empty one the camera stays where it is. No allocation per frame.
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+
+class Camera;
+class CameraConfiner2D;
+class CameraTargetGroup;
+class Transform;
+
+class CameraRig final : public Component {
+  KA_COMPONENT(CameraRig)
+
+ public:
+  static constexpr float kDefaultPitch = 55.0f;
+  // ln(100): after one damping time 1 % of a jump is left.
+  static constexpr float kDampingResidualLog = 4.60517019f;
+
+  // Fields: targetGroup, confiner, cameraTransform (object paths), pitch, yaw,
+  // framingPadding, minDistance, maxDistance, damping.
+  template <class F>
+  static void DeclareFields(F& f);
+
+  // Keep the group on an object of its own: it moves its transform to its centre.
+  CameraTargetGroup* TargetGroup() const { return targetGroup_.Get(); }
+  void SetTargetGroup(CameraTargetGroup* group) { targetGroup_ = group; }
+  // When none is set, the rig takes the one on its own object (if any) when it starts.
+  // A disabled confiner is skipped.
+  CameraConfiner2D* Confiner() const { return confiner_.Get(); }
+  void SetConfiner(CameraConfiner2D* confiner) { confiner_ = confiner; }
+  // The transform the pose goes to: the one set, else the rig's own.
+  Transform* CameraTransform() const;
+  void SetCameraTransform(Transform* t) { cameraTransform_ = t; }
+  // The Camera on CameraTransform()'s object, or null.
+  Camera* TargetCamera() const;
+
+  // The view's angle below the horizon and its heading, in degrees. Yaw 0 looks
+  // toward +z, so the camera stands on the -z side of what it looks at.
+  float Pitch() const { return pitch_; }
+  void SetPitch(float degrees) { pitch_ = degrees; }
+  float Yaw() const { return yaw_; }
+  void SetYaw(float degrees) { yaw_ = degrees; }
+  Quaternion ViewRotation() const { return Quaternion::Euler(pitch_, yaw_, 0); }
+  float FramingPadding() const { return framingPadding_; }
+  void SetFramingPadding(float worldUnits) { framingPadding_ = worldUnits; }
+  float MinDistance() const { return minDistance_; }
+  void SetMinDistance(float d) { minDistance_ = d; }
+  float MaxDistance() const { return maxDistance_; }
+  void SetMaxDistance(float d) { maxDistance_ = d; }
+  float Damping() const { return damping_; }
+  void SetDamping(float seconds) { damping_ = seconds < 0 ? 0 : seconds; }
+
+  // The current (damped) state; meaningful once HasPose().
+  bool HasPose() const { return hasPose_; }
+  Vector3 FocusPoint() const { return focus_; }
+  // From the focus point back to the camera.
+  float Distance() const { return distance_; }
+  // Where the focus point is heading: the group's centre, confined. False (and `out`
+  // untouched) with no group or an empty one.
+  bool GoalFocusPoint(Vector3& out) const;
+
+  // One step of `deltaTime` seconds; LateUpdate calls it with Time::DeltaTime().
+  void UpdateRig(float deltaTime);
+  // Jumps straight to the goal pose now (after a teleport or a cut).
+  void SnapToTarget();
+
+  void Start() override;
+  void LateUpdate() override;
+
+ private:
+  struct Lens {
+    bool orthographic;
+    float sinHalfV, cosHalfV, sinHalfH, cosHalfH, nearClip, aspect;
+  };
+  Lens CurrentLens() const;
+  // The distance (and orthographic size) that frames every member around `focus`.
+  void RequiredFraming(const Lens& lens, Vector3 focus, float& distance, float& orthoSize) const;
+
+  Ref<CameraTargetGroup> targetGroup_;
+  Ref<CameraConfiner2D> confiner_;
+  Ref<Transform> cameraTransform_;
+  float pitch_ = kDefaultPitch;
+  float yaw_ = 0.0f;
+  float framingPadding_ = 0.5f;
+  float minDistance_ = 4.0f;
+  float maxDistance_ = 80.0f;
+  float damping_ = 0.6f;
+
+  bool hasPose_ = false;
+  Vector3 focus_;
+  float distance_ = 0;
+  float orthoSize_ = 0;
+};
+
+}  // namespace engine

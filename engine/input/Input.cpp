@@ -1,0 +1,174 @@
+#include "engine/input/Input.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "engine/input/InputAction.h"
+
+namespace engine {
+namespace {
+
+Input* g_current = nullptr;
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+// Other names of the same control, as bindings are often written.
+struct Alias {
+  std::string_view from, to;
+};
+constexpr Alias kAliases[] = {
+    {"<Gamepad>/a", "<Gamepad>/buttonSouth"},          {"<Gamepad>/cross", "<Gamepad>/buttonSouth"},
+    {"<Gamepad>/b", "<Gamepad>/buttonEast"},           {"<Gamepad>/circle", "<Gamepad>/buttonEast"},
+    {"<Gamepad>/x", "<Gamepad>/buttonWest"},           {"<Gamepad>/square", "<Gamepad>/buttonWest"},
+    {"<Gamepad>/y", "<Gamepad>/buttonNorth"},          {"<Gamepad>/triangle", "<Gamepad>/buttonNorth"},
+    {"<Touchscreen>/position", "<Touchscreen>/primaryTouch/position"},
+    {"<Touchscreen>/press", "<Touchscreen>/primaryTouch/press"},
+};
+
+std::string_view Canonical(std::string_view path) {
+  path = Trim(path);
+  for (const Alias& a : kAliases)
+    if (SameIgnoringCase(path, a.from)) return a.to;
+  return path;
+}
+
+}  // namespace
+
+size_t Input::PathHash::operator()(std::string_view s) const {
+  // FNV-1a over the lower-cased text.
+  uint64_t h = 1469598103934665603ULL;
+  for (char c : s) {
+    h ^= static_cast<unsigned char>(Lower(c));
+    h *= 1099511628211ULL;
+  }
+  return static_cast<size_t>(h);
+}
+
+bool Input::PathEqual::operator()(std::string_view a, std::string_view b) const { return SameIgnoringCase(a, b); }
+
+Input::Input() {
+  previous_ = g_current;
+  g_current = this;
+}
+
+Input::~Input() {
+  // Close only what is still open: when the window went first, SDL has closed them.
+  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0)
+    for (auto& [id, pad] : pads_)
+      if (pad.handle != nullptr && SDL_GameControllerFromInstanceID(id) == pad.handle)
+        SDL_GameControllerClose(pad.handle);
+  if (g_current == this) {
+    g_current = previous_;
+  } else {
+    for (Input* i = g_current; i != nullptr; i = i->previous_)
+      if (i->previous_ == this) {
+        i->previous_ = previous_;
+        break;
+      }
+  }
+}
+
+Input* Input::Current() { return g_current; }
+
+// --- state ---
+
+void Input::Write(std::string_view path, InputValue value, InputSourceId source) {
+  path = Canonical(path);
+  if (path.empty()) return;
+  auto it = controls_.find(path);
+  if (it == controls_.end()) it = controls_.emplace(std::string(path), Control{}).first;
+  auto& sources = it->second.sources;
+  for (auto& [id, v] : sources)
+    if (id == source) {
+      v = value;
+      return;
+    }
+  sources.emplace_back(source, value);
+  std::sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+void Input::SetControlValue(std::string_view path, float value, InputSourceId source) {
+  Write(path, InputValue{{value, 0}, false}, source);
+}
+
+void Input::SetControlValue(std::string_view path, Vector2 value, InputSourceId source) {
+  Write(path, InputValue{value, true}, source);
+}
+
+void Input::ReleaseControl(std::string_view path, InputSourceId source) {
+  auto it = controls_.find(Canonical(path));
+  if (it == controls_.end()) return;
+  auto& sources = it->second.sources;
+  sources.erase(std::remove_if(sources.begin(), sources.end(), [&](const auto& s) { return s.first == source; }),
+                sources.end());
+}
+
+void Input::ReleaseSource(InputSourceId source) {
+  for (auto& [path, control] : controls_) {
+    auto& sources = control.sources;
+    sources.erase(std::remove_if(sources.begin(), sources.end(), [&](const auto& s) { return s.first == source; }),
+                  sources.end());
+  }
+}
+
+void Input::ReleaseAll() {
+  for (auto& [path, control] : controls_) control.sources.clear();
+  touches_.clear();
+  primaryFinger_ = -1;
+  primaryDown_ = false;
+  mouseButtonsHeld_ = 0;
+  for (auto& [id, pad] : pads_) std::fill(std::begin(pad.axes), std::end(pad.axes), 0.0f);
+}
+
+InputValue Input::ReadControl(std::string_view path) const {
+  auto it = controls_.find(Canonical(path));
+  return it == controls_.end() ? InputValue{} : it->second.latched;
+}
+
+void Input::BeginFrame() {
+  for (auto& [path, control] : controls_) {
+    InputValue strongest{};
+    bool any = false;
+    for (const auto& [id, value] : control.sources) {
+      // Sources are in id order, so on a tie the lowest id stays.
+      if (!any || value.Actuation() > strongest.Actuation()) strongest = value;
+      any = true;
+    }
+    if (!any) strongest.is2D = control.latched.is2D;
+    control.latched = strongest;
+  }
+  std::swap(pendingPointers_, framePointers_);
+  pendingPointers_.clear();
+  // Nested engines each have a module; only the current one moves the actions on.
+  if (g_current == this) InputAction::UpdateEnabledActions(*this);
+}
+
+void Input::ApplicationPause(bool paused) {
+  if (paused) ReleaseAll();
+}
+
+void Input::PushPointer(PointerPhase phase, int pointerId, Vector2 position, Vector2 previous, PointerButton button) {
+  PointerSample s;
+  s.phase = phase;
+  s.pointerId = pointerId;
+  s.position = position;
+  s.delta = position - previous;
+  s.button = button;
+  pendingPointers_.push_back(s);
+}
+
+}  // namespace engine

@@ -1,0 +1,177 @@
+#pragma once
+// The input module: the state of every control of every device, named by path in the
+// "<Layout>/control" form: "<Keyboard>/w", "<Keyboard>/space", "<Keyboard>/upArrow",
+// "<Gamepad>/leftStick", "<Gamepad>/buttonSouth", "<Mouse>/leftButton",
+// "<Touchscreen>/primaryTouch/position". Paths ignore case and surrounding spaces.
+//
+// Writers: the desktop window hands every SDL event it pumps to HandleSdlEvent; on-screen
+// controls, headless drivers and tests write values with SetControlValue. Readers (the
+// actions, ReadValue) see the state latched at the start of the frame: whatever is written
+// during frame k is seen from the BeginFrame of frame k + 1 on, so every reader within a
+// frame agrees. BeginFrame latches, then moves every enabled action on (its callbacks run
+// there, before any FixedUpdate or Update of the frame).
+//
+// Several writers may hold one control at once (a pad's stick and the on-screen stick both
+// drive "<Gamepad>/leftStick"). Each writes under its own source id and readers see the
+// strongest value (largest magnitude; on a tie, the lowest source id), so one writer
+// letting go does not cancel another that still holds the control.
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Module.h"
+#include "engine/ui/EventSystem.h"
+
+union SDL_Event;
+struct _SDL_GameController;
+
+namespace engine {
+
+using InputSourceId = uint64_t;
+
+// A control's value: a button or axis in `vector.x`, or a 2D stick.
+struct InputValue {
+  Vector2 vector{};
+  bool is2D = false;
+
+  // How far the control is pushed: the stick's length, the axis' absolute value.
+  float Actuation() const { return is2D ? vector.Magnitude() : std::fabs(vector.x); }
+  // float: a button's or axis' value, a stick's length. Vector2: the stick, or (value, 0).
+  template <class T>
+  T As() const {
+    static_assert(std::is_same_v<T, float> || std::is_same_v<T, Vector2>, "controls read as float or Vector2");
+    if constexpr (std::is_same_v<T, float>) {
+      return is2D ? vector.Magnitude() : vector.x;
+    } else {
+      return vector;
+    }
+  }
+  bool operator==(const InputValue&) const = default;
+};
+
+enum class PointerPhase { Down, Move, Up };
+
+// One pointer transition, for the UI's hit testing.
+struct PointerSample {
+  PointerPhase phase = PointerPhase::Down;
+  int pointerId = 0;        // 0 the mouse; touches 1, 2, ... (lowest free number at touch-down)
+  Vector2 position{};       // screen pixels, origin at the bottom left
+  Vector2 delta{};          // movement since this pointer's previous sample
+  PointerButton button = PointerButton::Left;  // mouse only
+};
+
+class Input final : public Module {
+ public:
+  // Direct writes (tests, headless drivers) unless the writer names its own source.
+  static constexpr InputSourceId kDirectSource = 0;
+  // A button counts as pressed from this actuation on.
+  static constexpr float kPressPoint = 0.5f;
+  // ... and as released once it falls below this (a little lower, so a trigger resting
+  // near the press point does not chatter).
+  static constexpr float kReleasePoint = 0.375f;
+  // Radial dead zone of hardware sticks: lengths up to the minimum read 0, from the
+  // maximum on 1, linear between.
+  static constexpr float kStickDeadZoneMin = 0.125f;
+  static constexpr float kStickDeadZoneMax = 0.925f;
+
+  Input();
+  ~Input() override;
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  // The most recently created module still alive; null when there is none.
+  static Input* Current();
+
+  // Seen from the next BeginFrame. An empty path is ignored.
+  void SetControlValue(std::string_view path, float value, InputSourceId source = kDirectSource);
+  void SetControlValue(std::string_view path, Vector2 value, InputSourceId source = kDirectSource);
+  // Drops what `source` holds on the control: it reads what other sources hold, else zero.
+  void ReleaseControl(std::string_view path, InputSourceId source = kDirectSource);
+  // Every control of every source back to rest.
+  void ReleaseAll();
+
+  // The latched value; zero for a control nobody has written.
+  InputValue ReadControl(std::string_view path) const;
+  template <class T>
+  T ReadValue(std::string_view path) const {
+    return ReadControl(path).As<T>();
+  }
+  bool IsPressed(std::string_view path) const { return ReadControl(path).Actuation() >= kPressPoint; }
+
+  // Keyboard (by physical key), mouse, touches, game controllers (opened when added).
+  // Mouse events that SDL makes up from touches, and touches it makes up from the
+  // mouse, are dropped: each device reports only itself.
+  void HandleSdlEvent(const SDL_Event& event);
+
+  // The pointer transitions that arrived before this frame's BeginFrame, in order.
+  // Mouse moves are listed only while a button is held.
+  const std::vector<PointerSample>& PointerSamples() const { return framePointers_; }
+
+  void BeginFrame() override;
+  // A paused app does not hear keys and fingers lift: every control of every source
+  // (on-screen ones too) lets go.
+  void ApplicationPause(bool paused) override;
+
+  // Source ids of the SDL devices (keyboard, mouse and touches share one; each game
+  // controller has its own), so that direct writes and on-screen controls never collide.
+  static constexpr InputSourceId kSdlSource = InputSourceId{1} << 62;
+  static constexpr InputSourceId PadSource(int32_t instanceId) {
+    return (InputSourceId{1} << 63) | static_cast<uint32_t>(instanceId);
+  }
+
+ private:
+  // Path comparison ignoring ASCII case.
+  struct PathHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const;
+  };
+  struct PathEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  struct Control {
+    std::vector<std::pair<InputSourceId, InputValue>> sources;
+    InputValue latched;
+  };
+  struct Pad {
+    _SDL_GameController* handle = nullptr;  // null when it was not opened here
+    float axes[6] = {};                     // SDL's axis order, -1..1 (triggers 0..1)
+  };
+  struct Touch {
+    int64_t fingerId = 0;
+    int pointerId = 0;
+    Vector2 position{};
+  };
+
+  void Write(std::string_view path, InputValue value, InputSourceId source);
+  void ReleaseSource(InputSourceId source);
+  void HandleKey(const SDL_Event& e, bool down);
+  void HandleMouseButton(const SDL_Event& e, bool down);
+  void HandleMouseMotion(const SDL_Event& e);
+  void HandleFinger(const SDL_Event& e);
+  void HandlePadAxis(const SDL_Event& e);
+  void HandlePadButton(const SDL_Event& e, bool down);
+  void OpenPad(int deviceIndex);
+  void ClosePad(int32_t instanceId);
+  void PushPointer(PointerPhase phase, int pointerId, Vector2 position, Vector2 previous, PointerButton button);
+
+  std::unordered_map<std::string, Control, PathHash, PathEqual> controls_;
+  std::map<int32_t, Pad> pads_;
+  std::vector<Touch> touches_;          // fingers down, primary first
+  int64_t primaryFinger_ = -1;          // finger that is the primary touch, -1 none
+  bool primaryDown_ = false;
+  int mouseButtonsHeld_ = 0;
+  Vector2 mousePosition_{};
+  std::vector<PointerSample> pendingPointers_;
+  std::vector<PointerSample> framePointers_;
+  Input* previous_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,115 @@
+#pragma once
+// A fighter: the root of a fighter template. Its children hold the ragdoll puppet, the
+// movement body, the animator, the health bar and the gloves.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Component.h"
+#include "engine/input/InputAction.h"
+#include "engine/motion/SteeringSensor.h"
+#include "engine/physics/Collider.h"
+#include "engine/ragdoll/BehaviourPuppet.h"
+#include "engine/ragdoll/RagdollPuppet.h"
+#include "game/match/AnimationEvent.h"
+#include "game/match/CharacterBaseConfig.h"
+#include "game/match/CustomCharacter.h"
+#include "game/match/Hud.h"
+
+class CharacterBase : public engine::Component {
+  KA_COMPONENT(CharacterBase)
+
+ public:
+  static constexpr const char* ATTACK_TYPE_ANIM_PARAM = "AttackType";
+  static constexpr const char* ATTACK_TRIGGER_ANIM_PARAM = "Attack";
+  static constexpr float turnFrequency = 1.0f;
+  static constexpr float speedFrequency = 1.0f;
+  static constexpr int Ground = engine::Animator::StringToHash("OnGround");
+  static constexpr int Crouch = engine::Animator::StringToHash("Crouch");
+  static constexpr int Jump = engine::Animator::StringToHash("Jump");
+
+  template <class F>
+  static void DeclareFields(F& f) {
+    f("isPlayer", &CharacterBase::isPlayer);
+    f("isDummy", &CharacterBase::isDummy);
+    f("config", &CharacterBase::config);
+    f("puppetConfig", &CharacterBase::puppetConfig);
+    f("attackSensorOrigin", &CharacterBase::attackSensorOrigin);
+    f("punchTriggerList", &CharacterBase::punchTriggerList);
+    f("destinationRange", &CharacterBase::destinationRange);
+    f("randomAngleRange", &CharacterBase::randomAngleRange);
+    f("randomDestinationPulse", &CharacterBase::randomDestinationPulse);
+    f("maxWalkSpeed", &CharacterBase::maxWalkSpeed);
+  }
+
+  bool isPlayer = false;
+  bool isDummy = false;
+  CharacterBaseConfig config;
+  engine::RagdollConfig puppetConfig;
+  std::vector<engine::Ref<CustomCharacter>> otherList;
+  engine::Ref<engine::RagdollPuppet> ragdollPuppet;
+  engine::Ref<CustomCharacter> character;
+  engine::Ref<engine::Animator> animator;
+  engine::Ref<engine::PropMuscle> PropMuscle;
+  engine::Ref<AnimationEvent> animationEvent;
+  engine::InputAction* attackInputAction = nullptr;  // owned by the body's action set
+  engine::Ref<HealthBar> healthBar;
+  bool Active = false;
+  engine::Vector3 attackSensorOrigin{0, 0.5f, 0};
+  float attackTime = 0;
+  std::vector<engine::Collider*> overlapOther;  // this step's query results only
+  std::vector<engine::Collider*> hitColliders;
+  engine::Ref<CharacterBase> DetectTarget;
+  bool Initialized = false;
+  std::vector<std::string> punchTriggerList{"Punch1", "Punch2"};
+  int punchCountSinceKnockout = 0;
+  float minRange = 0;
+  float cacheRange = 0;
+  engine::Ref<CustomCharacter> FocusTarget;
+  float destinationRange = 2;
+  float randomAngleRange = 30;
+  float randomDestinationPulse = 1;
+  float maxWalkSpeed = 2.5f;
+  engine::Ref<engine::SteeringSensor> steerSensor;
+  engine::Vector3 moveDirection{};
+  engine::Vector3 randomDirection{};
+  float randomDestinationTime = 0;
+  float randomAngle = 0;
+  engine::Ref<engine::Muscle> RightHandMuscle;
+  engine::Ref<engine::Muscle> LeftHandMuscle;
+
+  // The puppet behaviour; null when there is none.
+  engine::BehaviourPuppet* Behaviour() const { return behaviour_.Get(); }
+  bool Standing() const { return Behaviour() != nullptr && Behaviour()->IsStanding(); }
+  bool Death() const { return Behaviour() != nullptr && !Behaviour()->CanGetUp(); }
+  float AimRange() const { return config.baseAimRange; }
+
+  void Init();
+  void UpdateConfig();
+  void Validate();
+  void OnStartGame();
+  void OnEndGame();
+  void Die();
+  void UpdateAttackType();
+  void UpdateAnimator();
+  void UpdateAutoAim();
+
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  void OnMuscleCollision(const engine::MuscleCollision& collision);
+  void OnLoseBalance();
+  void OnRegainBalance();
+  void OnAnimationEvent(const std::string& data);
+  void Attack(const engine::InputAction::CallbackContext& context);
+  void Attack();
+
+ private:
+  void SetGloves();
+  engine::Ref<engine::BehaviourPuppet> behaviour_;
+  int loseBalanceId_ = 0;
+  int regainBalanceId_ = 0;
+  int muscleCollisionId_ = 0;
+};

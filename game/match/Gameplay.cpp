@@ -1,0 +1,151 @@
+#include "game/match/Gameplay.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/data/SceneFile.h"
+#include "engine/tween/Tween.h"
+#include "game/foundation/EventManager.h"
+#include "game/foundation/SceneMaster.h"
+#include "game/foundation/SoundManager.h"
+#include "game/items/ArenaItem.h"
+#include "game/items/OutfitItem.h"
+#include "game/match/CharacterBase.h"
+#include "game/match/PlayerSpawner.h"
+#include "game/services/Services.h"
+
+KA_REGISTER_COMPONENT(Gameplay)
+
+namespace {
+const bool kReset = [] {
+  engine::Engine::AddStaticReset([] { Gameplay::ResetForNewProcess(); });
+  return true;
+}();
+}  // namespace
+
+void Gameplay::ResetForNewProcess() {
+  instance_ = nullptr;
+  win_ = false;
+}
+
+CharacterBase* Gameplay::Player() const { return player_.Get(); }
+
+void Gameplay::Awake() {
+  instance_ = this;
+  if (state_ != State::WarmUp) {
+    Init();
+    state_ = State::WarmUp;
+  }
+}
+
+void Gameplay::OnDestroy() {
+  if (instance_.Get() == this) instance_ = nullptr;
+}
+
+void Gameplay::Init() {
+  win_ = false;
+  if (SoundManager* sound = SoundManager::Instance()) sound->SetVolumeMultiplier(0.5f);
+  level = gameObject().GetComponentInChildren<Level>();
+
+  ArenaItem* arenas = ArenaItem::Instance();
+  OutfitItem* outfits = OutfitItem::Instance();
+  const std::string lastArena = arenas != nullptr ? arenas->LastArena() : std::string();
+  if (arenas != nullptr && lastArena.empty()) arenas->ClearOwned();
+  if (!level) {
+    levelName = lastArena.empty() ? "level-tutorial" : (arenas != nullptr ? arenas->RandomOwnedItem(lastArena) : "");
+    auto prefab = arenas != nullptr ? arenas->GetLevelPrefab(levelName) : nullptr;
+    if (engine::GameObject* spawned = engine::Instantiate(prefab, &transform()))
+      level = spawned->GetComponentInChildren<Level>();
+  }
+
+  for (PlayerSpawner* spawner : gameObject().GetComponentsInChildren<PlayerSpawner>()) {
+    if (outfits == nullptr || !level) break;
+    auto prefab = outfits->GetPrefab(spawner->Skin());
+    if (!prefab) continue;
+    engine::GameObject* fighter = engine::Instantiate(prefab.get(), spawner->transform().Position(),
+                                                      spawner->transform().Rotation(), &level->transform());
+    if (fighter == nullptr) continue;
+    if (auto* c = fighter->GetComponent<CharacterBase>()) c->isPlayer = spawner->Type() == PlayerSpawner::PlayerType::Player;
+  }
+
+  characters.clear();
+  for (CharacterBase* c : gameObject().GetComponentsInChildren<CharacterBase>()) {
+    characters.emplace_back(c);
+    if (c->isPlayer) player_ = c;
+    c->Init();
+    if (auto* group = targetGroup.Get(); group != nullptr && c->character)
+      group->AddMember(&c->character->transform(), c->isPlayer ? 1.0f : 0.8f, 1.0f);
+    if (engine::CameraConfiner2D* c2 = confiner.Get(); c2 != nullptr && c2->BoundingShape() != nullptr && level)
+      c2->BoundingShape()->transform().SetLocalScale({level->Size().x, level->Size().y, 0});
+  }
+}
+
+void Gameplay::ChangeState(State state) {
+  if (state == state_) return;
+  switch (state) {
+    case State::End:
+      OnEndGame();
+      break;
+    case State::Play:
+      if (state_ == State::End) return;
+      OnStartGame();
+      break;
+    case State::WarmUp:
+      Init();
+      break;
+    case State::None:
+      break;
+  }
+  state_ = state;
+}
+
+void Gameplay::Play() {
+  if (state_ == State::Play || state_ == State::End) return;
+  OnStartGame();
+  state_ = State::Play;
+}
+
+void Gameplay::EndGame() {
+  if (state_ == State::End) return;
+  OnEndGame();
+  state_ = State::End;
+}
+
+void Gameplay::OpenHome() {
+  if (SceneMaster* sm = SceneMaster::Instance()) {
+    sm->OpenScene(SceneID::Home);
+    sm->CloseScene(SceneID::Gameplay);
+  }
+}
+
+void Gameplay::OnStartGame() {
+  for (auto& ref : characters)
+    if (CharacterBase* c = ref.Get()) c->OnStartGame();
+  if (ArenaItem* arenas = ArenaItem::Instance()) arenas->Play(levelName);
+  if (EventManager* bus = EventManager::Instance()) bus->PostNotification(GameEvent::OnLevelStart, this);
+  if (OutfitItem* outfits = OutfitItem::Instance(); outfits != nullptr && outfits->SuggestItem() == outfits->Current())
+    outfits->SetSuggestItem("");
+  if (auto* stats = ZenobySDK::StatManager::Instance()) stats->LogSelectLevel("", level ? level->levelNumber : 0);
+}
+
+void Gameplay::OnEndGame() {
+  CharacterBase* player = Player();
+  win_ = player != nullptr && player->Behaviour() != nullptr && player->Behaviour()->CanGetUp();
+  if (engine::GameObject* fx = winFX.Get()) fx->SetActive(win_);
+  for (auto& ref : characters)
+    if (CharacterBase* c = ref.Get()) c->OnEndGame();
+
+  // Real time: the death's slow motion must not stretch the wait.
+  const bool win = win_;
+  engine::Ref<Level> finishedLevel = level;
+  engine::Tweening::DelayedCall(
+      3.0f,
+      [win, finishedLevel] {
+        engine::Time::SetTimeScale(1.0f);
+        if (SceneMaster* sm = SceneMaster::Instance()) sm->OpenScene(SceneID::Result);
+        if (auto* ads = ZenobySDK::AdsManager::Instance()) ads->ShowInterstitial();
+        if (Level* l = finishedLevel.Get())
+          if (auto* stats = ZenobySDK::StatManager::Instance()) stats->LogFinishLevel("", l->levelNumber, win);
+        if (auto* review = ZenobySDK::InAppReviewManager::Instance()) review->RequestReview();
+      },
+      true);
+}
