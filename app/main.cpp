@@ -11,6 +11,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/runtime/Runtime.h"
+#include "game/devtools/Autopilot.h"
+#include "game/devtools/MatchRunner.h"
 #include "game/foundation/SceneMaster.h"
 
 namespace {
@@ -21,6 +23,7 @@ void OnSignal(int) { g_stop = 1; }
 struct Options {
   bool headless = false;
   std::optional<long> frames;
+  std::optional<int> matches;
   std::optional<uint64_t> seed;
   std::filesystem::path dataDir;
   bool version = false;
@@ -41,7 +44,7 @@ bool ParseNumber(const char* text, long long& out) {
 }
 
 int Usage(const std::string& why) {
-  std::fprintf(stderr, "knockabout: %s\nusage: knockabout [--headless] [--frames N] [--seed S] [--data-dir DIR] [--version]\n",
+  std::fprintf(stderr, "knockabout: %s\nusage: knockabout [--headless] [--matches N] [--frames N] [--seed S] [--data-dir DIR] [--version]\n",
                why.c_str());
   return 2;
 }
@@ -66,6 +69,10 @@ int main(int argc, char** argv) {
       const char* v = value("--frames");
       if (v == nullptr || !ParseNumber(v, n) || n < 0) return Usage("--frames needs a number of frames");
       opt.frames = static_cast<long>(n);
+    } else if (a == "--matches") {
+      const char* v = value("--matches");
+      if (v == nullptr || !ParseNumber(v, n) || n < 1) return Usage("--matches needs a number of matches");
+      opt.matches = static_cast<int>(n);
     } else if (a == "--seed") {
       const char* v = value("--seed");
       if (v == nullptr || !ParseNumber(v, n)) return Usage("--seed needs a number");
@@ -87,7 +94,8 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnSignal);
 
   engine::RuntimeConfig config;
-  config.engine.headless = opt.headless;
+  // The autopilot's runs are headless runs.
+  config.engine.headless = opt.headless || opt.matches.has_value();
   config.engine.dataDir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
   config.engine.version = KA_VERSION;
   config.engine.seed = opt.seed ? *opt.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -100,6 +108,20 @@ int main(int argc, char** argv) {
                     config.engine.dataDir.string());
 
   e.Scenes().LoadScene(SceneName(SceneID::Home));
+  bool timedOut = false;
+  if (opt.matches) {
+    engine::GameObject* driver = engine::GameObject::Create("Autopilot");
+    engine::DontDestroyOnLoad(driver);
+    driver->AddComponent<Autopilot>();
+    MatchRunner* r = driver->AddComponent<MatchRunner>();
+    r->matches = *opt.matches;
+    r->onTimeout = [&timedOut] { timedOut = true; };
+    r->print = [](const std::string& line) {
+      std::fputs(line.c_str(), stdout);
+      std::fputc('\n', stdout);
+      std::fflush(stdout);
+    };
+  }
   long frame = 0;
   while (!e.HasQuit()) {
     if (g_stop != 0 || (opt.frames && frame >= *opt.frames)) {
@@ -109,5 +131,5 @@ int main(int argc, char** argv) {
     e.RunFrame();
     ++frame;
   }
-  return 0;
+  return timedOut ? 1 : 0;
 }

@@ -71,8 +71,8 @@ void AddPuppet(Vector3 base, int links, int layer) {
 }
 
 void ReportAllocations(benchmark::State& state, uint64_t before) {
-  state.counters["allocs/step"] = benchmark::Counter(static_cast<double>(bench::Allocations() - before) /
-                                                     static_cast<double>(state.iterations()));
+  state.counters["allocs/step"] =
+      benchmark::Counter(static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
 }
 
 // Four fighters of eleven driven limbs each, with a pre-step drive callback.

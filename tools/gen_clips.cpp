@@ -192,7 +192,7 @@ constexpr HumanBone kUpperBody[] = {HumanBone::Spine,         HumanBone::Chest, 
                                     HumanBone::LeftUpperArm,  HumanBone::LeftLowerArm,  HumanBone::LeftHand,
                                     HumanBone::RightUpperArm, HumanBone::RightLowerArm, HumanBone::RightHand};
 
-struct ClipSpec {
+struct ClipRecipe {
   std::string name;
   float length;
   bool loop;
@@ -202,33 +202,34 @@ struct ClipSpec {
   const Timeline* timeline = nullptr;  // the blocked poses, when the clip has them
 };
 
-AnimationClip Bake(const ClipSpec& spec) {
+AnimationClip Bake(const ClipRecipe& recipe) {
   AnimationClip clip;
-  clip.name = spec.name;
-  clip.length = spec.length;
-  clip.loop = spec.loop;
-  clip.events = spec.events;
+  clip.name = recipe.name;
+  clip.length = recipe.length;
+  clip.loop = recipe.loop;
+  clip.events = recipe.events;
   // An even grid of keys, plus the timeline's own key times so that every blocked
   // pose (the jab's full reach, say) is keyed exactly; grid keys crowding one are dropped.
-  const int intervals = std::max(12, static_cast<int>(std::ceil(spec.length * 20.0f)));
+  const int intervals = std::max(12, static_cast<int>(std::ceil(recipe.length * 20.0f)));
   std::vector<float> times;
-  for (int k = 0; k <= intervals; ++k) times.push_back(spec.length * static_cast<float>(k) / static_cast<float>(intervals));
-  if (spec.timeline != nullptr) {
-    const float crowd = 0.3f * spec.length / static_cast<float>(intervals);
-    for (const auto& [t, body] : spec.timeline->keys)
-      std::erase_if(times, [&](float g) { return std::fabs(g - t) < crowd && g != 0 && g != spec.length; });
-    for (const auto& [t, body] : spec.timeline->keys)
+  for (int k = 0; k <= intervals; ++k)
+    times.push_back(recipe.length * static_cast<float>(k) / static_cast<float>(intervals));
+  if (recipe.timeline != nullptr) {
+    const float crowd = 0.3f * recipe.length / static_cast<float>(intervals);
+    for (const auto& [t, body] : recipe.timeline->keys)
+      std::erase_if(times, [&](float g) { return std::fabs(g - t) < crowd && g != 0 && g != recipe.length; });
+    for (const auto& [t, body] : recipe.timeline->keys)
       if (std::find(times.begin(), times.end(), t) == times.end()) times.push_back(t);
     std::sort(times.begin(), times.end());
   }
   std::vector<Solved> frames;
   for (size_t k = 0; k < times.size(); ++k) {
     // A loop closes on its own first frame exactly.
-    float t = spec.loop && k + 1 == times.size() ? 0.0f : times[k];
-    frames.push_back(Solve(spec.pose(t)));
+    float t = recipe.loop && k + 1 == times.size() ? 0.0f : times[k];
+    frames.push_back(Solve(recipe.pose(t)));
   }
   std::vector<HumanBone> bones;
-  if (spec.upperBodyOnly) {
+  if (recipe.upperBodyOnly) {
     bones.assign(std::begin(kUpperBody), std::end(kUpperBody));
   } else {
     for (int b = 0; b < kHumanBoneCount; ++b) bones.push_back(static_cast<HumanBone>(b));
@@ -570,10 +571,10 @@ const Timeline& GetUpBackTimeline() {
   return tl;
 }
 
-std::vector<ClipSpec> Clips() {
+std::vector<ClipRecipe> Clips() {
   auto blocked = [](const char* name, float length, const Timeline& tl, std::vector<engine::ClipEvent> events,
                     bool upperBodyOnly) {
-    return ClipSpec{name, length, false, upperBodyOnly, [&tl](float t) { return tl.At(t); }, std::move(events), &tl};
+    return ClipRecipe{name, length, false, upperBodyOnly, [&tl](float t) { return tl.At(t); }, std::move(events), &tl};
   };
   return {
       {"Idle", 2.0f, true, false, Idle, {}},
@@ -727,21 +728,21 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir, ec);
 
   std::map<std::string, std::shared_ptr<const AnimationClip>> loaded;
-  for (const ClipSpec& spec : Clips()) {
-    AnimationClip clip = Bake(spec);
+  for (const ClipRecipe& recipe : Clips()) {
+    AnimationClip clip = Bake(recipe);
     std::string why;
     if (!clip.Finish(&why)) {
-      std::fprintf(stderr, "gen_clips: %s: %s\n", spec.name.c_str(), why.c_str());
+      std::fprintf(stderr, "gen_clips: %s: %s\n", recipe.name.c_str(), why.c_str());
       return 1;
     }
     std::string text = clip.ToText();
     auto back = AnimationClip::Parse(text, &why);
     if (!back) {
-      std::fprintf(stderr, "gen_clips: %s does not load back: %s\n", spec.name.c_str(), why.c_str());
+      std::fprintf(stderr, "gen_clips: %s does not load back: %s\n", recipe.name.c_str(), why.c_str());
       return 1;
     }
-    if (!Write(dir / (spec.name + ".anim.json"), text)) return 1;
-    loaded["Animations/" + spec.name] = back;
+    if (!Write(dir / (recipe.name + ".anim.json"), text)) return 1;
+    loaded["Animations/" + recipe.name] = back;
   }
 
   std::string controller = engine::Json::detail::Dump(Controller(), true) + "\n";

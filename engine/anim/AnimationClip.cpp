@@ -128,10 +128,8 @@ bool AnimationClip::Finish(std::string* error) {
       }
       return true;
     };
-    if (!checkTimes(t.rotations))
-      return fail("track '" + bone + "': rotation key times must rise within [0, length]");
-    if (!checkTimes(t.positions))
-      return fail("track '" + bone + "': position key times must rise within [0, length]");
+    if (!checkTimes(t.rotations)) return fail("track '" + bone + "': rotation key times must rise within [0, length]");
+    if (!checkTimes(t.positions)) return fail("track '" + bone + "': position key times must rise within [0, length]");
     for (RotationKey& k : t.rotations) {
       Quaternion q = k.value;
       float m = std::sqrt(Dot(q, q));
@@ -143,10 +141,12 @@ bool AnimationClip::Finish(std::string* error) {
         return fail("track '" + bone + "': a position key is not a number");
     trackOf_[BoneIndex(t.bone)] = static_cast<int8_t>(i);
   }
-  std::stable_sort(events.begin(), events.end(), [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
+  std::stable_sort(events.begin(), events.end(),
+                   [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
   for (const ClipEvent& e : events) {
     if (e.name.empty()) return fail("an event has no name");
-    if (!std::isfinite(e.time) || e.time < 0 || e.time > end) return fail("event '" + e.name + "' lies outside the clip");
+    if (!std::isfinite(e.time) || e.time < 0 || e.time > end)
+      return fail("event '" + e.name + "' lies outside the clip");
   }
   return true;
 }
@@ -199,7 +199,8 @@ std::shared_ptr<AnimationClip> AnimationClip::ParseObject(const Json::Value& d, 
         if (!r->is_array()) return fail("rotations of '" + bone->get<std::string>() + "' are not an array");
         for (const Json::Value& k : *r) {
           float v[5];
-          if (!ReadKey(k, 4, v)) return fail("a rotation key of '" + bone->get<std::string>() + "' is not [t, x, y, z, w]");
+          if (!ReadKey(k, 4, v))
+            return fail("a rotation key of '" + bone->get<std::string>() + "' is not [t, x, y, z, w]");
           track.rotations.push_back({v[0], Quaternion{v[1], v[2], v[3], v[4]}});
         }
       }
@@ -207,7 +208,8 @@ std::shared_ptr<AnimationClip> AnimationClip::ParseObject(const Json::Value& d, 
         if (!p->is_array()) return fail("positions of '" + bone->get<std::string>() + "' are not an array");
         for (const Json::Value& k : *p) {
           float v[4];
-          if (!ReadKey(k, 3, v)) return fail("a position key of '" + bone->get<std::string>() + "' is not [t, x, y, z]");
+          if (!ReadKey(k, 3, v))
+            return fail("a position key of '" + bone->get<std::string>() + "' is not [t, x, y, z]");
           track.positions.push_back({v[0], Vector3{v[1], v[2], v[3]}});
         }
       }

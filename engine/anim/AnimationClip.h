@@ -72,8 +72,8 @@ class AnimationClip {
   std::string name;
   float length = 1;
   bool loop = false;
-  std::vector<BoneTrack> tracks;   // at most one per bone
-  std::vector<ClipEvent> events;   // by time
+  std::vector<BoneTrack> tracks;  // at most one per bone
+  std::vector<ClipEvent> events;  // by time
 
   // Null, with `error` set (when given), if the text is not a well-formed clip.
   static std::shared_ptr<AnimationClip> Parse(std::string_view text, std::string* error = nullptr);

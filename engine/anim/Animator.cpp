@@ -56,7 +56,7 @@ void Weights2D(const AnimatorState& s, Vector2 p, float* w) {
       Vector2 d = s.children[j].position - pi;
       h = std::min(h, 1 - Vector2::Dot(p - pi, d) / d.SqrMagnitude());
     }
-    w[i] = std::max(h, 0.0f);
+    w[i] = i == 0 ? 1.0f : 0.0f;
     sum += w[i];
   }
   if (sum > 0) {
@@ -318,10 +318,15 @@ void Animator::CrossFade(int stateId, float seconds, int layer, float normalized
 }
 
 int Animator::CurrentEntry(const LayerRun& run) const {
-  if (run.inTransition)
-    for (int i = 0; i < run.count - 1; ++i)
-      if (run.playing[i].id == run.sourceId) return i;
-  return run.count - 1;
+  if (!run.inTransition) return run.count - 1;
+  // The state the cross-fade left; should it have been squeezed out by later ones,
+  // the strongest of those still fading out.
+  int strongest = 0;
+  for (int i = 0; i < run.count - 1; ++i) {
+    if (run.playing[i].id == run.sourceId) return i;
+    if (run.playing[i].weight > run.playing[strongest].weight) strongest = i;
+  }
+  return strongest;
 }
 
 const std::string& Animator::CurrentStateName(int layer) const {
@@ -414,13 +419,25 @@ bool Animator::ConditionsHold(const AnimatorTransition& t) const {
     float x = isInt ? static_cast<float>(v.i) : v.f;
     bool holds = false;
     switch (c.mode) {
-      case ConditionMode::Greater: holds = x > c.threshold; break;
-      case ConditionMode::Less: holds = x < c.threshold; break;
-      case ConditionMode::Equals: holds = v.i == static_cast<int>(std::lround(c.threshold)); break;
-      case ConditionMode::NotEqual: holds = v.i != static_cast<int>(std::lround(c.threshold)); break;
+      case ConditionMode::Greater:
+        holds = x > c.threshold;
+        break;
+      case ConditionMode::Less:
+        holds = x < c.threshold;
+        break;
+      case ConditionMode::Equals:
+        holds = v.i == static_cast<int>(std::lround(c.threshold));
+        break;
+      case ConditionMode::NotEqual:
+        holds = v.i != static_cast<int>(std::lround(c.threshold));
+        break;
       case ConditionMode::True:
-      case ConditionMode::Trigger: holds = v.b; break;
-      case ConditionMode::False: holds = !v.b; break;
+      case ConditionMode::Trigger:
+        holds = v.b;
+        break;
+      case ConditionMode::False:
+        holds = !v.b;
+        break;
     }
     if (!holds) return false;
   }
@@ -441,7 +458,7 @@ bool ExitReached(const AnimatorTransition& t, bool loop, float n0, float n1) {
   if (!t.hasExitTime) return true;
   const float e = t.exitTime - kTimeSlack;
   if (!loop) return n1 >= e;
-  if (e >= 1) return n0 < e && e <= n1;
+  if (t.exitTime >= 1) return n0 < e && e <= n1;
   return std::floor(n1 - e) > std::floor(n0 - e);
 }
 }  // namespace
@@ -612,7 +629,7 @@ void Animator::Evaluate(float deltaTime) {
     SampleLayer(l, layer_);
     const auto& mask = controller_->layers[l].mask;
     for (int b = 0; b < kHumanBoneCount; ++b) {
-      (void)mask;
+      if (!mask[b]) continue;
       float rw = w * std::min(layer_.rotationWeight[b], 1.0f);
       if (rw > 0) rotation[b] = Quaternion::Slerp(rotation[b], layer_.Rotation(b), rw);
       float pw = w * std::min(layer_.positionWeight[b], 1.0f);
@@ -643,12 +660,10 @@ void Animator::Evaluate(float deltaTime) {
 KA_REGISTER_COMPONENT(Animator)
 
 void RegisterAnimLoaders() {
-  Resources::RegisterLoader<AnimationClip>({".anim.json"}, [](const std::filesystem::path& f) {
-    return AnimationClip::LoadFile(f);
-  });
-  Resources::RegisterLoader<AnimatorController>({".controller.json"}, [](const std::filesystem::path& f) {
-    return AnimatorController::LoadFile(f);
-  });
+  Resources::RegisterLoader<AnimationClip>({".anim.json"},
+                                           [](const std::filesystem::path& f) { return AnimationClip::LoadFile(f); });
+  Resources::RegisterLoader<AnimatorController>(
+      {".controller.json"}, [](const std::filesystem::path& f) { return AnimatorController::LoadFile(f); });
   ComponentRegistry::Register<Animator>();
 }
 

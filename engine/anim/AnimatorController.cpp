@@ -77,11 +77,16 @@ class Reader {
     if (c.FindParameter(param.hash) >= 0) return Fail("parameter '" + param.name + "' is declared twice");
     auto type = p.find("type");
     std::string t = type != p.end() && type->is_string() ? type->get<std::string>() : "";
-    if (t == "float") param.type = AnimatorParameterType::Float;
-    else if (t == "int") param.type = AnimatorParameterType::Int;
-    else if (t == "bool") param.type = AnimatorParameterType::Bool;
-    else if (t == "trigger") param.type = AnimatorParameterType::Trigger;
-    else return Fail("parameter '" + param.name + "': type must be float, int, bool or trigger");
+    if (t == "float")
+      param.type = AnimatorParameterType::Float;
+    else if (t == "int")
+      param.type = AnimatorParameterType::Int;
+    else if (t == "bool")
+      param.type = AnimatorParameterType::Bool;
+    else if (t == "trigger")
+      param.type = AnimatorParameterType::Trigger;
+    else
+      return Fail("parameter '" + param.name + "': type must be float, int, bool or trigger");
     if (auto def = p.find("default"); def != p.end()) {
       switch (param.type) {
         case AnimatorParameterType::Float:
@@ -140,7 +145,8 @@ class Reader {
     }
 
     auto states = l.find("states");
-    if (states == l.end() || !states->is_array() || states->empty()) return Fail(where + ": \"states\" is missing or empty");
+    if (states == l.end() || !states->is_array() || states->empty())
+      return Fail(where + ": \"states\" is missing or empty");
     for (const Json::Value& s : *states) {
       AnimatorState state;
       if (!ReadState(s, c, where, state)) return false;
@@ -173,7 +179,8 @@ class Reader {
     return true;
   }
 
-  bool ReadState(const Json::Value& s, const AnimatorController& c, const std::string& layerWhere, AnimatorState& state) {
+  bool ReadState(const Json::Value& s, const AnimatorController& c, const std::string& layerWhere,
+                 AnimatorState& state) {
     if (!s.is_object()) return Fail(layerWhere + ": a state is not an object");
     auto name = s.find("name");
     if (name == s.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
@@ -261,7 +268,8 @@ class Reader {
     };
     if (!any && !stateRef("from", tr.from)) return false;
     if (!stateRef("to", tr.to)) return false;
-    const std::string where = layerWhere + ", transition " + (any ? std::string("from any state") : "from '" + layer.states[tr.from].name + "'") +
+    const std::string where = layerWhere + ", transition " +
+                              (any ? std::string("from any state") : "from '" + layer.states[tr.from].name + "'") +
                               " to '" + layer.states[tr.to].name + "'";
     if (!Number(t, "duration", tr.duration, where)) return false;
     if (tr.duration < 0) return Fail(where + ": negative duration");
@@ -302,17 +310,26 @@ class Reader {
     using T = AnimatorParameterType;
     bool numeric = param.type == T::Float || param.type == T::Int;
     bool needsThreshold = false;
-    if (mode == "greater" && numeric) cond.mode = ConditionMode::Greater, needsThreshold = true;
-    else if (mode == "less" && numeric) cond.mode = ConditionMode::Less, needsThreshold = true;
-    else if (mode == "equals" && param.type == T::Int) cond.mode = ConditionMode::Equals, needsThreshold = true;
-    else if (mode == "notEqual" && param.type == T::Int) cond.mode = ConditionMode::NotEqual, needsThreshold = true;
-    else if (mode == "true" && param.type == T::Bool) cond.mode = ConditionMode::True;
-    else if (mode == "false" && param.type == T::Bool) cond.mode = ConditionMode::False;
-    else if (mode == "trigger" && param.type == T::Trigger) cond.mode = ConditionMode::Trigger;
-    else return Fail(where + ": mode '" + mode + "' does not apply to parameter '" + param.name + "'");
+    if (mode == "greater" && numeric)
+      cond.mode = ConditionMode::Greater, needsThreshold = true;
+    else if (mode == "less" && numeric)
+      cond.mode = ConditionMode::Less, needsThreshold = true;
+    else if (mode == "equals" && param.type == T::Int)
+      cond.mode = ConditionMode::Equals, needsThreshold = true;
+    else if (mode == "notEqual" && param.type == T::Int)
+      cond.mode = ConditionMode::NotEqual, needsThreshold = true;
+    else if (mode == "true" && param.type == T::Bool)
+      cond.mode = ConditionMode::True;
+    else if (mode == "false" && param.type == T::Bool)
+      cond.mode = ConditionMode::False;
+    else if (mode == "trigger" && param.type == T::Trigger)
+      cond.mode = ConditionMode::Trigger;
+    else
+      return Fail(where + ": mode '" + mode + "' does not apply to parameter '" + param.name + "'");
     if (needsThreshold) {
       auto th = cj.find("threshold");
-      if (th == cj.end() || !th->is_number()) return Fail(where + ": condition on '" + param.name + "' has no threshold");
+      if (th == cj.end() || !th->is_number())
+        return Fail(where + ": condition on '" + param.name + "' has no threshold");
       cond.threshold = th->get<float>();
     }
     return true;

@@ -23,8 +23,9 @@
 // "threshold"s of one parameter, linear between neighbours) or "2d" (children at
 // "position"s in the plane of two parameters, gradient-band weights, the freeform
 // cartesian kind); a blend tree's children play in step, at the normalised time of
-// their state. A state's "speed" multiplies its playback rate, as does the float named
-// by "speedParameter".
+// their state, which lasts the weighted mean of their lengths. A state without motion
+// counts as one second long. A state's "speed" multiplies its playback rate, as does
+// the float named by "speedParameter"; a rate below 0 counts as 0.
 //
 // Transition conditions all have to hold: "greater" / "less" than "threshold" (float
 // and int), "equals" / "notEqual" (int), "true" / "false" (bool), "trigger" (trigger;
@@ -85,9 +86,9 @@ struct AnimatorTransition {
   int to = -1;
   std::vector<AnimatorCondition> conditions;
   bool hasExitTime = false;
-  float exitTime = 0;  // normalised
+  float exitTime = 0;     // normalised
   float duration = 0.1f;  // seconds
-  float offset = 0;  // normalised start time of the destination
+  float offset = 0;       // normalised start time of the destination
   bool canTransitionToSelf = false;
 };
 
@@ -96,8 +97,8 @@ enum class MotionKind { None, Clip, Blend1D, Blend2D };
 struct BlendChild {
   std::string clipPath;
   std::shared_ptr<const AnimationClip> clip;  // null when the clip is missing
-  float threshold = 0;  // 1d
-  Vector2 position;     // 2d
+  float threshold = 0;                        // 1d
+  Vector2 position;                           // 2d
 };
 
 struct AnimatorState {
@@ -108,10 +109,10 @@ struct AnimatorState {
   std::string clipPath;
   std::shared_ptr<const AnimationClip> clip;
   int parameterX = -1, parameterY = -1;  // blend parameters (float)
-  std::vector<BlendChild> children;  // 1d: by threshold
+  std::vector<BlendChild> children;      // 1d: by threshold
   float speed = 1;
-  int speedParameter = -1;  // float, or -1
-  bool loop = false;  // the clip's (a blend tree's: its first child's)
+  int speedParameter = -1;       // float, or -1
+  bool loop = false;             // the clip's (a blend tree's: its first child's)
   std::vector<int> transitions;  // indices into the layer's transitions, in file order
 };
 

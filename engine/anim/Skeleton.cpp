@@ -37,7 +37,9 @@ bool Valid(HumanBone bone) { return BoneIndex(bone) >= 0 && BoneIndex(bone) < kH
 
 }  // namespace
 
-std::string_view HumanBoneName(HumanBone bone) { return Valid(bone) ? kBones[BoneIndex(bone)].name : std::string_view{}; }
+std::string_view HumanBoneName(HumanBone bone) {
+  return Valid(bone) ? kBones[BoneIndex(bone)].name : std::string_view{};
+}
 
 std::optional<HumanBone> HumanBoneFromName(std::string_view name) {
   for (int i = 0; i < kHumanBoneCount; ++i)

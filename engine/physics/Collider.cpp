@@ -228,9 +228,12 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::CreateShape(Vector3 scale) co
   float r, h;
   Scaled(scale, r, h);
   switch (direction_) {
-    case 0: return std::make_unique<btCapsuleShapeX>(r, 2 * h);
-    case 2: return std::make_unique<btCapsuleShapeZ>(r, 2 * h);
-    default: return std::make_unique<btCapsuleShape>(r, 2 * h);
+    case 0:
+      return std::make_unique<btCapsuleShapeX>(r, 2 * h);
+    case 2:
+      return std::make_unique<btCapsuleShapeZ>(r, 2 * h);
+    default:
+      return std::make_unique<btCapsuleShape>(r, 2 * h);
   }
 }
 

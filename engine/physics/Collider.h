@@ -89,10 +89,10 @@ class Collider : public Component {
   int layer_ = -1;
   int ignoreCount_ = 0;  // pairs in the ignore list that name this collider
   bool registered_ = false;
-  bool asTrigger_ = false;   // trigger-ness as the world has it
-  bool dirty_ = true;        // needs (re)placing at the next flush
+  bool asTrigger_ = false;  // trigger-ness as the world has it
+  bool dirty_ = true;       // needs (re)placing at the next flush
   bool shapeDirty_ = true;
-  bool placed_ = false;      // in a body or in the world as its own object
+  bool placed_ = false;  // in a body or in the world as its own object
   bool objectInWorld_ = false;
   Vector3 snapPos_{};
   Quaternion snapRot_{};

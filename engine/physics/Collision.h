@@ -90,11 +90,11 @@ struct ContactPoint {
 // A collision notice, seen from the object that receives it. Pointers are valid for
 // the duration of the notice only; keep a Ref to hold on to anything.
 struct Collision {
-  Collider* collider = nullptr;    // the other collider
-  Rigidbody* rigidbody = nullptr;  // the other collider's body; null when it is static
+  Collider* collider = nullptr;            // the other collider
+  Rigidbody* rigidbody = nullptr;          // the other collider's body; null when it is static
   std::span<const ContactPoint> contacts;  // empty on exit
-  Vector3 impulse;           // total impulse the solver applied to this side in the step
-  Vector3 relativeVelocity;  // other's velocity minus this one's at the first contact, before the step
+  Vector3 impulse;                         // total impulse the solver applied to this side in the step
+  Vector3 relativeVelocity;                // other's velocity minus this one's at the first contact, before the step
 
   GameObject* gameObject() const;
   Transform* transform() const;

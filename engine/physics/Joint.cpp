@@ -26,8 +26,7 @@ btScalar ImpulseThreshold(float breakForce, float breakTorque) {
 
 // --- Joint ---
 
-Joint::Joint()
-    : frameInSelf_(std::make_unique<BtTransform>()), frameInConnected_(std::make_unique<BtTransform>()) {}
+Joint::Joint() : frameInSelf_(std::make_unique<BtTransform>()), frameInConnected_(std::make_unique<BtTransform>()) {}
 
 Joint::~Joint() {
   if (physics_ != nullptr) physics_->Unregister(*this);
@@ -208,9 +207,15 @@ void ConfigurableJoint::ApplySettings(btTypedConstraint& constraint) {
   auto& g = static_cast<btGeneric6DofSpring2Constraint&>(constraint);
   auto apply = [&](int axis, float lo, float hi) {
     switch (motion_[axis]) {
-      case ConfigurableJointMotion::Locked: g.setLimit(axis, 0, 0); break;
-      case ConfigurableJointMotion::Limited: g.setLimit(axis, lo, hi); break;
-      case ConfigurableJointMotion::Free: g.setLimit(axis, 1, -1); break;
+      case ConfigurableJointMotion::Locked:
+        g.setLimit(axis, 0, 0);
+        break;
+      case ConfigurableJointMotion::Limited:
+        g.setLimit(axis, lo, hi);
+        break;
+      case ConfigurableJointMotion::Free:
+        g.setLimit(axis, 1, -1);
+        break;
     }
   };
   float d = std::fabs(linearLimit_.limit);

@@ -125,10 +125,10 @@ class Joint : public Component {
 
   Physics* physics_ = nullptr;
   std::unique_ptr<btTypedConstraint> constraint_;
-  std::unique_ptr<physics_detail::BtTransform> frameInSelf_;  // joint frame in this object's frame
+  std::unique_ptr<physics_detail::BtTransform> frameInSelf_;       // joint frame in this object's frame
   std::unique_ptr<physics_detail::BtTransform> frameInConnected_;  // in the connected object's frame, or world
-  Rigidbody* framesFor_ = nullptr;  // connected body the frames were made for
-  Rigidbody* builtSelf_ = nullptr;  // the bodies of the constraint in the world
+  Rigidbody* framesFor_ = nullptr;                                 // connected body the frames were made for
+  Rigidbody* builtSelf_ = nullptr;                                 // the bodies of the constraint in the world
   Rigidbody* builtConnected_ = nullptr;
   bool warned_ = false;
   bool framesValid_ = false;

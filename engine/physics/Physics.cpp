@@ -198,9 +198,7 @@ bool Physics::GetIgnoreLayerCollision(int layerA, int layerB) const {
   return (layerMatrix_[layerA] & (1u << layerB)) == 0;
 }
 
-uint32_t Physics::GetLayerCollisionMask(int layer) const {
-  return layer >= 0 && layer < 32 ? layerMatrix_[layer] : 0;
-}
+uint32_t Physics::GetLayerCollisionMask(int layer) const { return layer >= 0 && layer < 32 ? layerMatrix_[layer] : 0; }
 
 void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
   if (a == nullptr || b == nullptr || a == b) return;
@@ -488,8 +486,8 @@ void Physics::FlushNow() {
   for (Collider* c : colliders_) {
     Rigidbody* owner = FindOwner(*c);
     int layer = c->gameObject().Layer();
-    bool changed = c->dirty_ || !c->placed_ || owner != c->attached_ || c->isTrigger_ != c->asTrigger_ ||
-                   layer != c->layer_;
+    bool changed =
+        c->dirty_ || !c->placed_ || owner != c->attached_ || c->isTrigger_ != c->asTrigger_ || layer != c->layer_;
     if (!changed) continue;
     // Meshes collide as triangles when static and as hulls on a body.
     if ((owner != nullptr) != (c->attached_ != nullptr) || !c->placed_) c->shapeDirty_ = true;
@@ -576,8 +574,7 @@ void Physics::BuildBody(Rigidbody& rb) {
 
   const bool created = !rb.body_;
   if (created) {
-    btRigidBody::btRigidBodyConstructionInfo info(rb.SimulatedMass(), nullptr, shape,
-                                                  unitInertia * rb.SimulatedMass());
+    btRigidBody::btRigidBodyConstructionInfo info(rb.SimulatedMass(), nullptr, shape, unitInertia * rb.SimulatedMass());
     rb.body_ = std::make_unique<btRigidBody>(info);
   }
   btRigidBody* body = rb.body_.get();
@@ -726,8 +723,7 @@ void Physics::BuildJoint(Joint& j) {
   j.constraint_ = j.CreateConstraint(rbA, *self->body_, frameA, frameB);
   j.ApplySettings(*j.constraint_);
   float limit = std::min(j.breakForce_, j.breakTorque_);
-  j.constraint_->setBreakingImpulseThreshold(std::isfinite(limit) ? limit * Engine::kFixedDeltaTime
-                                                                   : SIMD_INFINITY);
+  j.constraint_->setBreakingImpulseThreshold(std::isfinite(limit) ? limit * Engine::kFixedDeltaTime : SIMD_INFINITY);
   world_->world->addConstraint(j.constraint_.get(), !j.enableCollision_);
   j.inWorld_ = true;
   j.dirty_ = false;
@@ -773,6 +769,9 @@ void Physics::SyncStatics() {
     btTransform t = RigidOf(p) * CenterOffset(*c, p.scale);
     c->object_->setWorldTransform(t);
     c->object_->setInterpolationWorldTransform(t);
+    // A static collider that moves (a bullet, a held weapon) must meet resting bodies
+    // too: from now on it counts as awake.
+    c->object_->forceActivationState(ACTIVE_TAG);
     w.updateSingleAabb(c->object_.get());
   }
 }
@@ -920,9 +919,9 @@ void Physics::CollectContacts() {
       // Touching: overlapping, or (solids) held apart by the solver in this step.
       if (trigger ? dist > 0 : (dist > 0 && pt.m_appliedImpulse <= 0)) continue;
       Vector3 normal = FromBt(pt.m_normalWorldOnB);
-      Vector3 impulse = FromBt(pt.m_normalWorldOnB * pt.m_appliedImpulse +
-                               pt.m_lateralFrictionDir1 * pt.m_appliedImpulseLateral1 +
-                               pt.m_lateralFrictionDir2 * pt.m_appliedImpulseLateral2);
+      Vector3 impulse =
+          FromBt(pt.m_normalWorldOnB * pt.m_appliedImpulse + pt.m_lateralFrictionDir1 * pt.m_appliedImpulseLateral1 +
+                 pt.m_lateralFrictionDir2 * pt.m_appliedImpulseLateral2);
       ContactRecord r;
       r.key = PairKey::Of(ca->InstanceId(), cb->InstanceId());
       r.seq = seq++;
@@ -1002,9 +1001,15 @@ void Physics::DeliverNotices() {
   auto sendTrigger = [](Phase phase, Collider& self, Collider& other) {
     auto call = [&](Component& comp) {
       switch (phase) {
-        case Phase::Enter: comp.OnTriggerEnter(other); break;
-        case Phase::Stay: comp.OnTriggerStay(other); break;
-        case Phase::Exit: comp.OnTriggerExit(other); break;
+        case Phase::Enter:
+          comp.OnTriggerEnter(other);
+          break;
+        case Phase::Stay:
+          comp.OnTriggerStay(other);
+          break;
+        case Phase::Exit:
+          comp.OnTriggerExit(other);
+          break;
       }
     };
     GameObject& g = self.gameObject();
@@ -1017,9 +1022,15 @@ void Physics::DeliverNotices() {
   auto sendCollision = [](Phase phase, Collider& self, const Collision& collision) {
     auto call = [&](Component& comp) {
       switch (phase) {
-        case Phase::Enter: comp.OnCollisionEnter(collision); break;
-        case Phase::Stay: comp.OnCollisionStay(collision); break;
-        case Phase::Exit: comp.OnCollisionExit(collision); break;
+        case Phase::Enter:
+          comp.OnCollisionEnter(collision);
+          break;
+        case Phase::Stay:
+          comp.OnCollisionStay(collision);
+          break;
+        case Phase::Exit:
+          comp.OnCollisionExit(collision);
+          break;
       }
     };
     GameObject& g = self.gameObject();
@@ -1148,15 +1159,18 @@ void Physics::PostTick(btDynamicsWorld* world, float dt) {
 
 bool Physics::HitsTriggers(QueryTriggerInteraction q) const {
   switch (q) {
-    case QueryTriggerInteraction::Ignore: return false;
-    case QueryTriggerInteraction::Collide: return true;
-    case QueryTriggerInteraction::UseGlobal: break;
+    case QueryTriggerInteraction::Ignore:
+      return false;
+    case QueryTriggerInteraction::Collide:
+      return true;
+    case QueryTriggerInteraction::UseGlobal:
+      break;
   }
   return queriesHitTriggers_;
 }
 
-void Physics::CastRay(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask, bool triggers,
-                      bool all, std::optional<RaycastHit>& closest, std::vector<RaycastHit>* hits) {
+void Physics::CastRay(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask, bool triggers, bool all,
+                      std::optional<RaycastHit>& closest, std::vector<RaycastHit>* hits) {
   Vector3 dir = direction.Normalized();
   if (dir.SqrMagnitude() == 0 || !(maxDistance > 0)) return;
   // Rays without an end stop at 10 km: far beyond any arena, near enough for floats.
@@ -1218,8 +1232,8 @@ std::optional<RaycastHit> Physics::Raycast(Vector3 origin, Vector3 direction, fl
   return hit;
 }
 
-std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
-                                            uint32_t layerMask, QueryTriggerInteraction triggers) {
+std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask,
+                                            QueryTriggerInteraction triggers) {
   std::optional<RaycastHit> unused;
   std::vector<RaycastHit> hits;
   CastRay(origin, direction, maxDistance, layerMask, HitsTriggers(triggers), true, unused, &hits);

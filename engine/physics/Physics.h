@@ -9,6 +9,12 @@
 //   4. writes simulated poses back to the Transforms,
 //   5. sends trigger and collision notices (enter / stay / exit) to every component of
 //      the objects involved: the collider's object and, when different, its body's.
+//      Pairs are sent in creation order of their colliders. Notices go only to active
+//      objects; a collider disabled since the last step still gets its pairs ended with
+//      an exit, one destroyed since then ends them silently. Listeners may destroy,
+//      disable and add objects, colliders and bodies while notices are being sent.
+// Triggers meet anything that has a body on at least one side; solids meet when at
+// least one side is a non-kinematic body.
 // The same scene built the same way steps to bit-identical results.
 //
 // Layers: an object's layer is its physics layer; a 32 × 32 matrix says which layers

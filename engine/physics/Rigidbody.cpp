@@ -315,8 +315,7 @@ void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
         b->applyTorqueImpulse(ToBt(torque));
       } else {
         Vector3 inertia = InertiaTensor();
-        angularVelocity_ += Vector3::Scale(
-            {torque.x / inertia.x, torque.y / inertia.y, torque.z / inertia.z}, factor);
+        angularVelocity_ += Vector3::Scale({torque.x / inertia.x, torque.y / inertia.y, torque.z / inertia.z}, factor);
       }
       break;
     case ForceMode::Acceleration:

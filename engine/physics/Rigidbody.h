@@ -6,7 +6,9 @@
 // it follows its Transform (or MovePosition / MoveRotation) and pushes dynamic bodies.
 // The body enters the world when the component is enabled and leaves it when it is
 // disabled or destroyed; its colliders then become static again (or join the next
-// Rigidbody up the tree).
+// Rigidbody up the tree). The body takes the shape of its colliders as they sit when
+// it is built (after any change to them, their layers or the tree above them); a
+// rescaled body object is rebuilt at the next step.
 #include <memory>
 #include <vector>
 
@@ -138,7 +140,7 @@ class Rigidbody final : public Component {
   std::unique_ptr<btCompoundShape> compound_;
   std::unique_ptr<btCollisionShape> emptyShape_;
   std::unique_ptr<physics_detail::ObjectInfo> info_;
-  std::unique_ptr<physics_detail::BtTransform> comLocal_;     // centre-of-mass frame in the object frame
+  std::unique_ptr<physics_detail::BtTransform> comLocal_;  // centre-of-mass frame in the object frame
   std::unique_ptr<physics_detail::BtTransform> comLocalInv_;
   std::vector<Collider*> solids_;     // compound children, by creation order
   std::vector<Collider*> followers_;  // triggers riding on the body

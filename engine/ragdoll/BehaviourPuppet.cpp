@@ -102,7 +102,8 @@ void BehaviourPuppet::OnMuscleHit(const MuscleHit& hit) {
   lower(hit.muscleIndex, loss);
   lower(m->ParentIndex(), loss * neighbourUnpin);
   for (const auto& ref : p->Muscles())
-    if (Muscle* c = ref.Get(); c != nullptr && c->ParentIndex() == hit.muscleIndex) lower(c->Index(), loss * neighbourUnpin);
+    if (Muscle* c = ref.Get(); c != nullptr && c->ParentIndex() == hit.muscleIndex)
+      lower(c->Index(), loss * neighbourUnpin);
   p->ApplyHitForce(hit);
   if (state_ != PuppetState::Unpinned && PinCollapsed()) {
     LoseBalance();

@@ -54,10 +54,10 @@ constexpr MuscleSpec kLayout[] = {
 };
 constexpr int kBodyMuscles = static_cast<int>(sizeof(kLayout) / sizeof(kLayout[0]));
 
-// Point masses of the other bodies count this much toward the inertia a joint drive
-// works against: the true articulated inertia lies between none and all of it, and an
-// estimate on the low side keeps the drive stable.
-constexpr float kArticulatedShare = 0.5f;
+// The stability bound of a drive's ω at the fixed step: the notes on Bullet's own
+// spring clamp put it at ω·dt = 0.25, and a ragdoll whose bodies each feel several
+// drives starts to ring just above it.
+constexpr float kMaxOmegaDt = 0.25f;
 // Targets that jump farther than this in one step were teleported: no feed-forward.
 constexpr float kTeleportDistance = 1.0f;
 constexpr float kTeleportAngle = 1.5f;  // radians
@@ -83,12 +83,13 @@ int DominantAxis(Vector3 v) {
   return ay >= az ? 1 : 2;
 }
 
-Shape Capsule(Vector3 from, Vector3 to, float radius, float extraLength = 0) {
+// From the bone's pivot to the next one: the rounded ends reach the two joints.
+Shape Capsule(Vector3 from, Vector3 to, float radius) {
   Shape s;
   Vector3 d = to - from;
   s.center = d * 0.5f;
   s.radius = radius;
-  s.height = std::max(d.Magnitude() + extraLength, 2.0f * radius);
+  s.height = std::max(d.Magnitude(), 2.0f * radius);
   s.direction = DominantAxis(d);
   return s;
 }
@@ -386,8 +387,11 @@ bool RagdollPuppet::BuildHumanoid(Transform* targetRoot, const RagdollConfig& co
         s.direction = DominantAxis(s.center);
         return s;
       }
-      case HumanBone::LeftUpperArm: return Capsule(at, P(HumanBone::LeftLowerArm), 0.24f * (P(HumanBone::LeftLowerArm) - at).Magnitude());
-      case HumanBone::RightUpperArm: return Capsule(at, P(HumanBone::RightLowerArm), 0.24f * (P(HumanBone::RightLowerArm) - at).Magnitude());
+      case HumanBone::LeftUpperArm:
+      case HumanBone::RightUpperArm: {
+        Vector3 elbow = P(bone == HumanBone::LeftUpperArm ? HumanBone::LeftLowerArm : HumanBone::RightLowerArm);
+        return Capsule(at, elbow, 0.24f * (elbow - at).Magnitude());
+      }
       case HumanBone::LeftLowerArm: return Capsule(at, P(HumanBone::LeftHand), 0.24f * lowerArmLen);
       case HumanBone::RightLowerArm: return Capsule(at, P(HumanBone::RightHand), 0.24f * lowerArmLen);
       case HumanBone::LeftHand:
@@ -528,7 +532,9 @@ bool RagdollPuppet::BuildHumanoid(Transform* targetRoot, const RagdollConfig& co
       auto* j = g->AddComponent<ConfigurableJoint>();
       j->SetConnectedBody(made[static_cast<size_t>(parent)]->Body());
       j->SetAnchor(Vector3{});
-      j->SetAxis(js.axis);
+      // The joint reports a turn of this body about its axis as a negative angle: the
+      // axis is flipped so that the limits read as the table says.
+      j->SetAxis(-js.axis);
       j->SetSecondaryAxis(js.secondary);
       j->SetXMotion(ConfigurableJointMotion::Locked);
       j->SetYMotion(ConfigurableJointMotion::Locked);
@@ -580,31 +586,18 @@ bool RagdollPuppet::BuildHumanoid(Transform* targetRoot, const RagdollConfig& co
     relay->muscleIndex_ = index;
     auto* j = g->AddComponent<ConfigurableJoint>();
     j->SetConnectedBody(handMuscle->Body());
-    for (int axis = 0; axis < 6; ++axis) {
-      // Locked on all six axes: a fixed joint that can take a prop's weight.
-      switch (axis) {
-        case 0: j->SetXMotion(ConfigurableJointMotion::Locked); break;
-        case 1: j->SetYMotion(ConfigurableJointMotion::Locked); break;
-        case 2: j->SetZMotion(ConfigurableJointMotion::Locked); break;
-        case 3: j->SetAngularXMotion(ConfigurableJointMotion::Locked); break;
-        case 4: j->SetAngularYMotion(ConfigurableJointMotion::Locked); break;
-        default: j->SetAngularZMotion(ConfigurableJointMotion::Locked); break;
-      }
-    }
+    // Locked on all six axes: a fixed joint that can take a prop's weight.
+    j->SetXMotion(ConfigurableJointMotion::Locked);
+    j->SetYMotion(ConfigurableJointMotion::Locked);
+    j->SetZMotion(ConfigurableJointMotion::Locked);
+    j->SetAngularXMotion(ConfigurableJointMotion::Locked);
+    j->SetAngularYMotion(ConfigurableJointMotion::Locked);
+    j->SetAngularZMotion(ConfigurableJointMotion::Locked);
     pm->joint_ = j;
     propGrip_ = handShape.center;
     made.push_back(pm);
     muscles_.emplace_back(pm);
     prop_ = pm;
-  }
-
-  // Subtrees, for the inertia the drives work against.
-  const int n = static_cast<int>(made.size());
-  subtree_.assign(static_cast<size_t>(n), 0u);
-  for (int i = n - 1; i >= 0; --i) {
-    subtree_[static_cast<size_t>(i)] |= 1u << i;
-    int p = made[static_cast<size_t>(i)]->parentIndex_;
-    if (p >= 0) subtree_[static_cast<size_t>(p)] |= subtree_[static_cast<size_t>(i)];
   }
 
   // No muscle touches another of this puppet, nor anything on the animated side.
@@ -615,7 +608,7 @@ bool RagdollPuppet::BuildHumanoid(Transform* targetRoot, const RagdollConfig& co
   for (Collider* other : targetRoot->gameObject().GetComponentsInChildren<Collider>(true))
     for (Collider* c : cols) physics->IgnoreCollision(c, other);
 
-  drives_.assign(static_cast<size_t>(n), Drive{});
+  drives_.assign(made.size(), Drive{});
   hipsForwardLocal_ = Vector3::Forward();
   targetBlend_ = 1;
   built_ = true;
@@ -734,6 +727,7 @@ void RagdollPuppet::Step(float dt) {
     Rigidbody* rb = m != nullptr ? m->Body() : nullptr;
     s.body = rb != nullptr ? rb->NativeBody() : nullptr;
     if (s.body == nullptr) continue;
+    // Driven bodies must never fall asleep: a sleeping limb ignores its drive.
     if (s.body->getActivationState() != DISABLE_DEACTIVATION) s.body->forceActivationState(DISABLE_DEACTIVATION);
     const btTransform& com = s.body->getWorldTransform();
     s.com = com.getOrigin();
@@ -744,7 +738,6 @@ void RagdollPuppet::Step(float dt) {
     s.mass = s.body->getInvMass() > 0 ? 1 / s.body->getInvMass() : 0;
     const btMatrix3x3& basis = com.getBasis();
     s.inertia = basis.scaled(s.body->getLocalInertia()) * basis.transpose();
-    drives_[i].mass = static_cast<float>(s.mass);
   }
   DriveJoints(dt);
   DrivePins(dt);
@@ -755,13 +748,17 @@ void RagdollPuppet::ReadTargets(float dt) {
   for (size_t i = 0; i < drives_.size(); ++i) {
     Drive& d = drives_[i];
     Muscle* m = muscles_[i].Get();
-    Transform* t = m != nullptr && m->Group() != MuscleGroup::Prop ? m->Target() : nullptr;
+    // The prop slot follows the hand's bone at its grip.
+    const bool prop = m != nullptr && m->Group() == MuscleGroup::Prop;
+    Muscle* owner = prop ? m->Parent() : m;
+    Transform* t = owner != nullptr ? owner->Target() : nullptr;
     if (t == nullptr) {
       d.hasTarget = d.hasPrev = false;
       continue;
     }
     Vector3 pos = t->Position();
     Quaternion rot = t->Rotation();
+    if (prop) pos = pos + rot * propGrip_;
     if (blend < 1) {
       pos = Vector3::Lerp(d.snapshotPos, pos, blend);
       rot = Quaternion::Slerp(d.snapshotRot, rot, blend);
@@ -791,7 +788,7 @@ void RagdollPuppet::ReadTargets(float dt) {
 void RagdollPuppet::DriveJoints(float dt) {
   const auto& now = now_;
   const int n = MuscleCount();
-  const float omega = std::min(std::max(config_.driveFrequency, 0.0f), 0.5f / dt);
+  const float omega = std::min(std::max(config_.driveFrequency, 0.0f), kMaxOmegaDt / dt);
   if (omega <= 0) return;
   const btScalar maxAngle = std::max(config_.maxDriveAngle, 1.0f) * kDeg2Rad;
   const btScalar maxAlpha = omega * omega * maxAngle * 1.5f;
@@ -817,21 +814,15 @@ void RagdollPuppet::DriveJoints(float dt) {
     const btVector3 relVel = c.angularVelocity - q.angularVelocity;
     const btVector3 alpha = ClampLength(StablePd(error, relVel, omega, dt), maxAlpha);
 
-    // Inertia about the pivot on either side of the joint: each body fully, the bodies
-    // beyond it in part; the drive sees the two sides in series.
+    // The two bodies' inertia about the pivot, in series. The bodies beyond them are
+    // left out on purpose: several drives share each body, and counting the rest of the
+    // chain as well lets their stiffness add up past what one step can hold.
     const btVector3& pivot = c.pivot;
     btMatrix3x3 side[2];
     side[0] = c.inertia;
     Add(side[0], PointInertia(c.mass, c.com - pivot));
     side[1] = q.inertia;
     Add(side[1], PointInertia(q.mass, q.com - pivot));
-    const uint32_t mine = subtree_[static_cast<size_t>(i)];
-    for (int j = 0; j < n; ++j) {
-      if (j == i || j == p) continue;
-      const BodyNow& o = now[static_cast<size_t>(j)];
-      if (o.body == nullptr) continue;
-      Add(side[(mine >> j) & 1u ? 0 : 1], PointInertia(o.mass * kArticulatedShare, o.com - pivot));
-    }
     btMatrix3x3 inv0, inv1, reduced;
     if (!Invert(side[0], inv0) || !Invert(side[1], inv1)) continue;
     btMatrix3x3 sum = inv0;
@@ -847,7 +838,7 @@ void RagdollPuppet::DriveJoints(float dt) {
 void RagdollPuppet::DrivePins(float dt) {
   const auto& now = now_;
   const int n = MuscleCount();
-  const float omega = std::min(std::max(config_.pinFrequency, 0.0f), 0.5f / dt);
+  const float omega = std::min(std::max(config_.pinFrequency, 0.0f), kMaxOmegaDt / dt);
   if (omega <= 0 || pinWeight_ <= 0) return;
   const btVector3 gravity = Bt(physics_ != nullptr ? physics_->Gravity() : Vector3{0, -9.81f, 0});
   const btScalar maxAccel = std::max(config_.maxPinAcceleration, 0.0f);
@@ -855,31 +846,32 @@ void RagdollPuppet::DrivePins(float dt) {
   const btScalar maxAlpha = omega * omega * maxAngle * 1.5f;
   for (int i = 0; i < n; ++i) {
     Muscle* m = muscles_[static_cast<size_t>(i)].Get();
-    if (m == nullptr || m->Group() == MuscleGroup::Prop) continue;
+    if (m == nullptr) continue;
     const BodyNow& s = now[static_cast<size_t>(i)];
     const Drive& d = drives_[static_cast<size_t>(i)];
     if (s.body == nullptr || !d.hasTarget) continue;
-    const float pin = pinWeight_ * m->PinWeight() * m->PinWeightMlp();
+    // The prop slot is as pinned as the hand that holds it.
+    const Muscle* w = m->Group() == MuscleGroup::Prop ? m->Parent() : m;
+    if (w == nullptr) continue;
+    const float pin = pinWeight_ * w->PinWeight() * w->PinWeightMlp();
     if (pin <= 0) continue;
 
-    const btVector3 pivotVel = s.body->getVelocityInLocalPoint(s.pivot - s.com);
-    btVector3 accel = StablePd(Bt(d.targetPos) - s.pivot, pivotVel - Bt(d.targetVel), omega, dt);
+    // The pin acts on the centre of mass, toward where the target pose puts it: force
+    // and error at the same point, so that the pin only ever takes energy out.
+    const btVector3 comOffset = quatRotate(s.rotation.inverse(), s.com - s.pivot);
+    const btVector3 targetCom = Bt(d.targetPos) + quatRotate(Bt(d.targetRot), comOffset);
+    btVector3 accel = StablePd(targetCom - s.com, s.velocity - Bt(d.targetVel), omega, dt);
     accel = ClampLength(accel, maxAccel);
     // The pin also carries the muscle's weight, in proportion to how pinned it is.
     s.body->applyCentralImpulse((accel - gravity) * (s.mass * pin * dt));
 
     if (m->Group() != MuscleGroup::Hips) continue;
-    // The hips also keep the target's world rotation, against the whole body's inertia.
+    // The hips also keep the target's world rotation (the rest of the body turns with
+    // them through the joint drives and its own pins).
     btVector3 error = ClampLength(RotationVector(Bt(d.targetRot) * s.rotation.inverse()), maxAngle);
     btVector3 alpha =
         ClampLength(StablePd(error, s.angularVelocity - Bt(d.targetAngVel), omega, dt), maxAlpha);
-    btMatrix3x3 inertia = s.inertia;
-    for (int j = 0; j < n; ++j) {
-      const BodyNow& o = now[static_cast<size_t>(j)];
-      if (j == i || o.body == nullptr) continue;
-      Add(inertia, PointInertia(o.mass * kArticulatedShare, o.com - s.com));
-    }
-    s.body->applyTorqueImpulse((inertia * alpha) * (pin * dt));
+    s.body->applyTorqueImpulse((s.inertia * alpha) * (pin * dt));
   }
 }
 

@@ -10,9 +10,11 @@
 //     toward the target bones' relative rotation, critically damped (kp = I·ω²,
 //     kd = 2·I·ω, in the stable-PD form that looks one step ahead), scaled by the
 //     muscle weight and clipped;
-//   - a pin per muscle: a force toward the target bone's world position (with the
-//     target's velocity as feed-forward and the muscle's weight carried), and for the
-//     hips also a torque toward the target's world rotation, scaled by the pin weight.
+//   - a pin per muscle: a force on its centre of mass toward where the target bone's
+//     world pose puts it (same PD form, the target's velocity fed forward, the muscle's
+//     weight carried), and for the hips also a torque toward the target's world
+//     rotation, all scaled by the pin weight.
+// Both drives keep ω·dt within 0.25 at the fixed step; a puppet rings above that.
 // Effective pin = PinWeight() × muscle PinWeight() × muscle PinWeightMlp(); effective
 // strength = MuscleWeight() × muscle MuscleWeight() × muscle MuscleWeightMlp().
 //
@@ -39,11 +41,11 @@ class BehaviourPuppet;
 class Collider;
 class Physics;
 
-// How a humanoid puppet is built and driven. Read once by BuildHumanoid, except where
-// a setter of the puppet says otherwise.
+// How a humanoid puppet is built and driven. Masses, shapes, drags, the layer and the
+// prop slot are read once by BuildHumanoid; the drive settings every step.
 struct RagdollConfig {
   float totalMass = 40;        // kg over all muscles, spread in fixed chibi proportions
-  float driveFrequency = 15;   // ω of the joint drives, rad/s (at most 0.5 / fixed step)
+  float driveFrequency = 10;   // ω of the joint drives, rad/s (at most 0.25 / fixed step)
   float pinFrequency = 12;     // ω of the position pins, rad/s (same bound)
   float maxDriveAngle = 60;    // degrees: drive torques clip at what this error asks for
   float maxPinAcceleration = 60;  // m/s², besides carrying the weight
@@ -114,7 +116,9 @@ class RagdollPuppet final : public Component {
   bool AngularLimits() const { return angularLimits_; }
   // Limited (true) or free (false) angular motion on every joint but the prop's.
   void SetAngularLimits(bool on);
-  // Degrees about the joint's primary axis; bounciness and contact distance are kept.
+  // Degrees about the joint's primary axis, positive bending the spine, head and arms
+  // forward and the legs backward (a knee bends positive); bounciness and contact
+  // distance are kept.
   bool SetMuscleLowHighAngularXLimit(int index, float low, float high);
   bool SetMuscleMassScale(int index, float scale);
   bool SetMuscleAngularDrag(int index, float drag);
@@ -149,7 +153,6 @@ class RagdollPuppet final : public Component {
     bool hasTarget = false;
     Vector3 snapshotPos;  // the pose blended from while getting up
     Quaternion snapshotRot;
-    float mass = 1;  // simulated, refreshed every step
   };
 
   void Step(float dt);
@@ -191,7 +194,6 @@ class RagdollPuppet final : public Component {
   Quaternion rootMoveRot_;
   Physics* physics_ = nullptr;
   int preStepId_ = 0;
-  std::vector<uint32_t> subtree_;  // bit j: muscle j hangs from (or is) muscle i
   Vector3 propGrip_;               // the prop slot in the right hand's frame
   struct BodyNow;                  // the bodies at the start of a step
   std::vector<BodyNow> now_;

@@ -94,6 +94,7 @@ Runtime::Runtime(RuntimeConfig config) {
   PrefsStore::SetCurrent(prefs_);
   LoadPhysicsSettings(engine_->AddModule(std::make_unique<Physics>()));
   engine_->AddModule(std::make_unique<Tweens>());
+  engine_->AddModule(std::make_unique<Animators>());
   engine_->AddModule(std::make_unique<Audio>(config.engine.headless));
 }
 

@@ -1,7 +1,9 @@
 #include "game/match/CharacterBase.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -9,16 +11,68 @@
 #include "engine/data/SceneFile.h"
 #include "engine/ragdoll/Muscle.h"
 #include "game/foundation/SoundManager.h"
+#include "engine/physics/Physics.h"
 #include "game/match/Gameplay.h"
+#include "game/weapons/MeleeWeapon.h"
 
 KA_REGISTER_COMPONENT(CharacterBase)
 KA_REGISTER_COMPONENT(AnimationEvent)
+KA_REGISTER_COMPONENT(TriggerHelper)
+
+namespace {
+const bool kReset = [] {
+  engine::Engine::AddStaticReset([] { CharacterBase::ResetForNewProcess(); });
+  return true;
+}();
+}  // namespace
 
 namespace {
 void Play(const std::string& sound) {
   if (SoundManager* s = SoundManager::Instance()) s->PlaySFX(sound, 1.0f);
 }
+
+// The zero vector when the two points are 1e-5 or closer.
+engine::Vector3 UnitFromTo(engine::Vector3 from, engine::Vector3 to) {
+  engine::Vector3 d = to - from;
+  float m = d.Magnitude();
+  return m <= 1e-5f ? engine::Vector3{} : d / m;
+}
+
+uint32_t LayerBit(int layer) { return layer >= 0 && layer < 32 ? 1u << layer : 0u; }
+
+// 2D Perlin noise at (x, 0): one shared field, so every computer fighter turns by the
+// same angle and walks at the same speed factor at any moment. Roughly in [0, 1].
+float PerlinNoise(float x) {
+  auto fade = [](float t) { return t * t * t * (t * (t * 6 - 15) + 10); };
+  auto hash = [](int i) {
+    uint32_t h = static_cast<uint32_t>(i) * 0x27d4eb2du;
+    h ^= h >> 15;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    return h;
+  };
+  // Gradients of a 2D lattice evaluated on the line y = 0.
+  auto grad = [&](int i, float dx) {
+    float angle = static_cast<float>(hash(i) & 0xffff) / 65536.0f * 2.0f * engine::kPi;
+    return std::cos(angle) * dx;
+  };
+  int x0 = static_cast<int>(std::floor(x));
+  float t = x - static_cast<float>(x0);
+  float n = engine::Mathf::LerpUnclamped(grad(x0, t), grad(x0 + 1, t - 1), fade(t));
+  return n + 0.5f;  // [-0.5, 0.5] to about [0, 1], as the engine's noise reads
+}
 }  // namespace
+
+void TriggerHelper::OnTriggerEnter(engine::Collider& other) {
+  if (engine::GameObject* t = target.Get())
+    if (CharacterBase* fighter = t->GetComponent<CharacterBase>()) fighter->OnSensorTriggerEnter(other);
+}
+
+float CharacterBase::Damage() const {
+  if (Weapon* w = weapon.Get()) return engine::Random::Range(w->minDamage, w->maxDamage);
+  return engine::Random::Range(0.02f, 0.08f);
+}
+
 
 void CharacterBase::Init() {
   if (Initialized) return;
@@ -29,6 +83,7 @@ void CharacterBase::Init() {
     if (engine::Animator* a = animator.Get()) animationEvent = a->gameObject().GetComponent<AnimationEvent>();
   }
   behaviour_ = gameObject().GetComponentInChildren<engine::BehaviourPuppet>(true);
+  WeaponHolder = gameObject().GetComponentInChildren<::WeaponHolder>(true);
 
   if (engine::BehaviourPuppet* b = behaviour_.Get()) {
     engine::Ref<CharacterBase> self(this);
@@ -42,6 +97,13 @@ void CharacterBase::Init() {
       if (CharacterBase* me = self.Get()) me->OnRegainBalance();
     });
   }
+
+  if (CustomCharacter* body = character.Get())
+    if (TriggerHelper* sensor = body->gameObject().GetComponentInChildren<TriggerHelper>(true)) {
+      sensor->target = &gameObject();
+      attackSensor = sensor;
+      attackCollider = sensor->gameObject().GetComponent<engine::SphereCollider>();
+    }
 
   UpdateAttackType();
 
@@ -78,16 +140,7 @@ void CharacterBase::Init() {
   healthBar = gameObject().GetComponentInChildren<HealthBar>(true);
   SetGloves();
 
-  if (!isPlayer) {
-    steerSensor = gameObject().GetComponentInChildren<engine::SteeringSensor>(true);
-    if (CustomCharacter* body = character.Get()) {
-      randomDirection = body->Forward();
-      if (engine::SteeringSensor* s = steerSensor.Get()) s->SetDestination(body->Position() + randomDirection * destinationRange);
-      body->SetMaxWalkSpeed(maxWalkSpeed);
-      body->ClearInputActions();
-      attackInputAction = nullptr;  // it lived in the set just cleared
-    }
-  }
+  if (!isPlayer) InitAIMove();
   Initialized = true;
 }
 
@@ -174,13 +227,181 @@ void CharacterBase::OnDestroy() {
 }
 
 void CharacterBase::UpdateAttackType() {
-  if (engine::Animator* a = animator.Get()) a->SetFloat(ATTACK_TYPE_ANIM_PARAM, 0.0f);
+  float type = 0;
+  if (Weapon* w = weapon.Get()) type = static_cast<float>(w->type) / static_cast<float>(kWeaponTypeCount - 1);
+  if (engine::Animator* a = animator.Get()) a->SetFloat(ATTACK_TYPE_ANIM_PARAM, type);
+  if (attackSensor && attackCollider) attackCollider->SetRadius(AttackRange());
 }
 
 void CharacterBase::Update() {
   if (!Active || Death()) return;
   UpdateAnimator();
   UpdateAutoAim();
+  if (!isPlayer && !isDummy && Standing()) UpdateAIMove();
+}
+
+void CharacterBase::FixedUpdate() {
+  if (!Active || Death()) return;
+  float now = engine::Time::TimeSinceStart();
+  if (now - attackTime > AttackPulse()) {
+    CheckAttack();
+    attackTime = now;
+  }
+}
+
+void CharacterBase::CheckAttack() {
+  if (!Standing()) return;
+  CustomCharacter* body = character.Get();
+  engine::Physics* physics = engine::Physics::Current();
+  if (body == nullptr || physics == nullptr) return;
+  overlapOther = physics->OverlapSphere(body->Position() + attackSensorOrigin, AttackRange(),
+                                        LayerBit(body->gameObject().Layer()));
+  DetectTarget = nullptr;
+  for (engine::Collider* c : overlapOther) {
+    if (&c->gameObject() == &body->gameObject()) continue;
+    DetectTarget = c->gameObject().GetComponentInParent<CharacterBase>();
+  }
+  if (DetectTarget) Attack();
+}
+
+void CharacterBase::OnSensorTriggerEnter(engine::Collider& other) {
+  CustomCharacter* body = character.Get();
+  if (body == nullptr || other.gameObject().Layer() != body->gameObject().Layer() || &other.gameObject() == &body->gameObject())
+    return;
+  Attack();
+  DetectTarget = other.gameObject().GetComponentInParent<CharacterBase>();
+  attackTime = engine::Time::TimeSinceStart();
+}
+
+void CharacterBase::Punch(engine::Vector3 center) {
+  engine::RagdollPuppet* own = ragdollPuppet.Get();
+  engine::Physics* physics = engine::Physics::Current();
+  if (physics == nullptr) return;
+  int layer = own != nullptr ? own->MuscleLayer() : -1;
+  hitColliders = physics->OverlapSphere(center, ImpactRadius(), LayerBit(layer));
+  engine::RagdollPuppet* hitPuppet = nullptr;
+  for (engine::Collider* c : hitColliders) {
+    auto* relay = c->gameObject().GetComponent<engine::MuscleCollisionBroadcaster>();
+    if (relay == nullptr || relay->Puppet() == own) continue;
+    engine::Muscle* muscle = relay->GetMuscle();
+    if (muscle == nullptr || muscle->Group() != engine::MuscleGroup::Head) continue;
+    engine::Vector3 at = muscle->Position();
+    relay->Hit(config.attackPower, UnitFromTo(center, at) * config.attackForce, at);
+    hitPuppet = relay->Puppet();
+  }
+  if (hitPuppet == nullptr) return;
+  CharacterBase* victim = hitPuppet->gameObject().GetComponentInParent<CharacterBase>();
+  if (victim == nullptr) return;
+  if (config.hitFX) engine::Instantiate(config.hitFX.get(), center, engine::Quaternion::Identity(), &transform());
+  victim->TakeDamage(Damage(), DamageType::Punch);
+  if (CustomCharacter* body = victim->character.Get())
+    body->Push(UnitFromTo(center, body->Position()), engine::Random::Range(0.0f, 0.5f));
+}
+
+void CharacterBase::TakeDamage(float damage, DamageType damageType) {
+  if (damageType == DamageType::Punch) {
+    ++punchCountSinceKnockout;
+    if (punchCountSinceKnockout >= 4 && Standing()) {
+      if (engine::BehaviourPuppet* b = Behaviour()) b->Unpin();
+      KnockOut(engine::Vector3::Up() * 5000.0f);
+      if (Holding()) Drop();
+      punchCountSinceKnockout = 0;
+      Play(SFXConst::PUNCH_HEAVY());
+    } else {
+      Play(SFXConst::PUNCH());
+    }
+  }
+  float health = Health();
+  float next = health - damage;
+  if (next != health) {
+    next = std::clamp(next, 0.0f, 1.0f);
+    health_ = next;
+    if (HealthBar* bar = healthBar.Get()) {
+      bar->SetValue(next);
+      bar->Refresh();
+    }
+  }
+  if (Health() <= 0) KnockOut(engine::Vector3::Up() * 18000.0f);
+  if (Health() <= 0 && Behaviour() != nullptr && Behaviour()->CanGetUp()) Die();
+}
+
+void CharacterBase::KnockOut(engine::Vector3 force) {
+  ++knockOuts_;
+  engine::BehaviourPuppet* b = Behaviour();
+  engine::RagdollPuppet* puppet = ragdollPuppet.Get();
+  if (b == nullptr) return;
+  b->Unpin();
+  int hips = puppet != nullptr ? puppet->GetMuscleIndex(engine::HumanBone::Hips) : -1;
+  engine::Muscle* muscle = puppet != nullptr ? puppet->GetMuscle(hips) : nullptr;
+  if (muscle == nullptr) return;
+  b->OnMuscleHit(engine::MuscleHit{hips, 100.0f, force, muscle->Position()});
+}
+
+void CharacterBase::PickUp(Weapon* w) {
+  if (w == nullptr || Holding()) return;
+  weapon = w;
+  w->OnPickUp(*this);
+  UpdateAttackType();
+}
+
+void CharacterBase::Drop() {
+  Weapon* w = weapon.Get();
+  if (w == nullptr) return;
+  w->transform().SetParent(&transform());
+  w->OnDrop(*this);
+  weapon = nullptr;
+  UpdateAttackType();
+}
+
+void CharacterBase::InitAIMove() {
+  steerSensor = gameObject().GetComponentInChildren<engine::SteeringSensor>(true);
+  CustomCharacter* body = character.Get();
+  if (body == nullptr) return;
+  randomDirection = body->Forward();
+  if (engine::SteeringSensor* s = steerSensor.Get()) s->SetDestination(body->Position() + randomDirection * destinationRange);
+  body->SetMaxWalkSpeed(maxWalkSpeed);
+  body->ClearInputActions();
+  attackInputAction = nullptr;  // it lived in the set just cleared
+}
+
+void CharacterBase::UpdateAIMove() {
+  CustomCharacter* body = character.Get();
+  if (body == nullptr) return;
+  if (body->Pushing()) return;
+  if (body->IsSprinting()) body->StopSprinting();
+  if (body->MovementDirection().Magnitude() < 0.05f) body->SetMovementDirection(body->Forward());
+  engine::SteeringSensor* sensor = steerSensor.Get();
+  if (sensor == nullptr) return;
+  const float now = engine::Time::TimeSinceStart();
+  if (randomDestinationTime > randomDestinationPulse) {
+    float noise = engine::Mathf::Clamp01(PerlinNoise(now));
+    randomAngle = -randomAngleRange + 2.0f * randomAngleRange * noise;
+    engine::Vector3 steer = sensor->SteeringVector();
+    engine::Vector3 unit = steer.Magnitude() <= 1e-5f ? engine::Vector3{} : steer.Normalized();
+    randomDirection = engine::Quaternion::AngleAxis(randomAngle, engine::Vector3::Up()) * unit;
+    engine::Vector3 destination;
+    if (CustomCharacter* focus = FocusTarget.Get()) {
+      // A uniformly random point on the unit sphere, its x and z only.
+      float z = engine::Random::Range(-1.0f, 1.0f);
+      float a = engine::Random::Range(0.0f, 2.0f * engine::kPi);
+      float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
+      engine::Vector3 onSphere{r * std::cos(a), r * std::sin(a), z};
+      engine::Vector3 t = focus->Position();
+      float reach = AttackRange() * 0.8f;
+      destination = {t.x + onSphere.x * reach, body->Position().y, t.z + onSphere.z * reach};
+    } else {
+      float m = randomDirection.Magnitude();
+      destination = (m <= 1e-5f ? engine::Vector3{} : randomDirection / m) * destinationRange;
+    }
+    sensor->SetDestination(destination);
+    randomDestinationTime = 0;
+  }
+  moveDirection = sensor->SteeringVector();
+  float m = moveDirection.Magnitude();
+  moveDirection = m <= 1e-5f ? engine::Vector3{} : moveDirection / m;
+  moveDirection = moveDirection * (0.6f + 0.4f * engine::Mathf::Clamp01(PerlinNoise(now)));
+  body->SetMovementDirection(moveDirection);
+  randomDestinationTime += engine::Time::DeltaTime();
 }
 
 void CharacterBase::UpdateAnimator() {
@@ -218,7 +439,13 @@ void CharacterBase::UpdateAutoAim() {
   body->target = focus != nullptr ? &focus->transform() : nullptr;
 }
 
-void CharacterBase::OnMuscleCollision(const engine::MuscleCollision&) {}
+void CharacterBase::OnMuscleCollision(const engine::MuscleCollision& collision) {
+  if (collision.collision == nullptr || collision.collision->collider == nullptr) return;
+  engine::GameObject& other = collision.collision->collider->gameObject();
+  if (!other.CompareTag(Weapon::TAG)) return;
+  auto* melee = other.GetComponentInParent<MeleeWeapon>();
+  if (melee != nullptr) melee->OnImpulse(*this, collision);
+}
 
 void CharacterBase::OnLoseBalance() {
   Play(SFXConst::HURT());
@@ -229,7 +456,15 @@ void CharacterBase::OnRegainBalance() {
   if (engine::Animator* a = animator.Get()) a->SetLayerWeight(1, 1);
 }
 
-void CharacterBase::OnAnimationEvent(const std::string&) {}
+void CharacterBase::OnAnimationEvent(const std::string& data) {
+  if (data == "left_punch") {
+    if (!Holding())
+      if (engine::Muscle* hand = LeftHandMuscle.Get()) Punch(hand->Position());
+  } else if (data == "right_punch") {
+    if (!Holding())
+      if (engine::Muscle* hand = RightHandMuscle.Get()) Punch(hand->Position());
+  }
+}
 
 void CharacterBase::Attack(const engine::InputAction::CallbackContext& context) {
   if (!context.canceled()) Attack();
@@ -237,6 +472,12 @@ void CharacterBase::Attack(const engine::InputAction::CallbackContext& context) 
 
 void CharacterBase::Attack() {
   engine::Animator* a = animator.Get();
-  if (a == nullptr || punchTriggerList.empty()) return;
-  a->SetTrigger(punchTriggerList[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(punchTriggerList.size())))]);
+  if (Weapon* w = weapon.Get()) {
+    if (w->Attack(*this) && a != nullptr) a->SetTrigger(ATTACK_TRIGGER_ANIM_PARAM);
+    return;
+  }
+  if (punchTriggerList.empty()) return;
+  const std::string& trigger =
+      punchTriggerList[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(punchTriggerList.size())))];
+  if (a != nullptr) a->SetTrigger(trigger);
 }

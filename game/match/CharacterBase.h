@@ -16,6 +16,18 @@
 #include "game/match/CharacterBaseConfig.h"
 #include "game/match/CustomCharacter.h"
 #include "game/match/Hud.h"
+#include "game/weapons/Weapon.h"
+
+class CharacterBase;
+
+// On the optional attack-sensor sphere: forwards its trigger notices to the fighter.
+class TriggerHelper : public engine::Component {
+  KA_COMPONENT(TriggerHelper)
+
+ public:
+  engine::Ref<engine::GameObject> target;
+  void OnTriggerEnter(engine::Collider& other) override;
+};
 
 class CharacterBase : public engine::Component {
   KA_COMPONENT(CharacterBase)
@@ -55,12 +67,16 @@ class CharacterBase : public engine::Component {
   engine::Ref<AnimationEvent> animationEvent;
   engine::InputAction* attackInputAction = nullptr;  // owned by the body's action set
   engine::Ref<HealthBar> healthBar;
+  engine::Ref<::WeaponHolder> WeaponHolder;
+  engine::Ref<Weapon> weapon;
   bool Active = false;
   engine::Vector3 attackSensorOrigin{0, 0.5f, 0};
   float attackTime = 0;
   std::vector<engine::Collider*> overlapOther;  // this step's query results only
   std::vector<engine::Collider*> hitColliders;
   engine::Ref<CharacterBase> DetectTarget;
+  engine::Ref<TriggerHelper> attackSensor;
+  engine::Ref<engine::SphereCollider> attackCollider;
   bool Initialized = false;
   std::vector<std::string> punchTriggerList{"Punch1", "Punch2"};
   int punchCountSinceKnockout = 0;
@@ -83,7 +99,16 @@ class CharacterBase : public engine::Component {
   engine::BehaviourPuppet* Behaviour() const { return behaviour_.Get(); }
   bool Standing() const { return Behaviour() != nullptr && Behaviour()->IsStanding(); }
   bool Death() const { return Behaviour() != nullptr && !Behaviour()->CanGetUp(); }
-  float AimRange() const { return config.baseAimRange; }
+  bool Holding() const { return weapon.Get() != nullptr; }
+  // The held weapon's numbers, else the bare hands'.
+  float AttackRange() const { return Holding() ? weapon->attackRange : config.baseAttackRange; }
+  float ImpactRadius() const { return Holding() ? weapon->impactRadius : config.baseImpactRadius; }
+  float AimRange() const { return Holding() ? weapon->aimRange : config.baseAimRange; }
+  float AttackPulse() const { return Holding() ? weapon->attackPulse : config.baseAttackPulse; }
+  // One hit's damage: the weapon's range, or 2 % to 8 % of the health bar bare-handed.
+  float Damage() const;
+  // 0 (dead) to 1 (full).
+  float Health() const { return healthBar ? healthBar->Value() : health_; }
 
   void Init();
   void UpdateConfig();
@@ -94,9 +119,24 @@ class CharacterBase : public engine::Component {
   void UpdateAttackType();
   void UpdateAnimator();
   void UpdateAutoAim();
+  void InitAIMove();
+  void UpdateAIMove();
+
+  void CheckAttack();
+  void Punch(engine::Vector3 center);
+  void TakeDamage(float damage, DamageType damageType);
+  void KnockOut(engine::Vector3 force);
+  // Knock-outs of every fighter since the process started.
+  static int KnockOutCount() { return knockOuts_; }
+  static void ResetForNewProcess() { knockOuts_ = 0; }
+  void PickUp(Weapon* weapon);
+  void Drop();
+  // The attack sensor's trigger notices, relayed by its TriggerHelper.
+  void OnSensorTriggerEnter(engine::Collider& other);
 
   void Start() override;
   void Update() override;
+  void FixedUpdate() override;
   void OnDestroy() override;
 
   void OnMuscleCollision(const engine::MuscleCollision& collision);
@@ -109,6 +149,8 @@ class CharacterBase : public engine::Component {
  private:
   void SetGloves();
   engine::Ref<engine::BehaviourPuppet> behaviour_;
+  float health_ = 1.0f;  // used when the fighter has no health bar
+  static inline int knockOuts_ = 0;
   int loseBalanceId_ = 0;
   int regainBalanceId_ = 0;
   int muscleCollisionId_ = 0;

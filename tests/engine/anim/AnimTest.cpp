@@ -83,7 +83,9 @@ class AnimTest : public test::CoreTest {
     a->SetController(std::move(controller));
     return a;
   }
-  std::shared_ptr<const AnimatorController> Fighter() { return Resources::Load<AnimatorController>("Animations/Fighter"); }
+  std::shared_ptr<const AnimatorController> Fighter() {
+    return Resources::Load<AnimatorController>("Animations/Fighter");
+  }
 
   void AddClip(const std::string& path, const std::string& text) {
     std::string why;
@@ -151,14 +153,12 @@ TEST_F(AnimTest, ClipSamplingInterpolatesAndWraps) {
     float hipsY, chestYaw, headYaw;
   };
   const Case cases[] = {
-      {false, 0.25f, 0.5f, 22.5f, 45.0f},   // slerp: constant turn rate, not nlerp's 21.6
-      {false, 0.5f, 1.0f, 45.0f, 45.0f},
-      {false, 0.75f, 1.5f, 67.5f, 22.5f},
-      {false, 1.5f, 2.0f, 90.0f, 0.0f},     // held at the end
-      {false, -1.0f, 0.0f, 0.0f, 45.0f},    // held at the start
-      {true, 1.25f, 0.5f, 22.5f, 45.0f},    // wrapped
-      {true, -0.25f, 1.5f, 67.5f, 22.5f},
-      {true, 3.5f, 1.0f, 45.0f, 45.0f},
+      {false, 0.25f, 0.5f, 22.5f, 45.0f},  // slerp: constant turn rate, not nlerp's 21.6
+      {false, 0.5f, 1.0f, 45.0f, 45.0f},  {false, 0.75f, 1.5f, 67.5f, 22.5f},
+      {false, 1.5f, 2.0f, 90.0f, 0.0f},   // held at the end
+      {false, -1.0f, 0.0f, 0.0f, 45.0f},  // held at the start
+      {true, 1.25f, 0.5f, 22.5f, 45.0f},  // wrapped
+      {true, -0.25f, 1.5f, 67.5f, 22.5f}, {true, 3.5f, 1.0f, 45.0f, 45.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("loop " + std::to_string(c.loop) + " t " + std::to_string(c.t));
@@ -208,13 +208,13 @@ TEST_F(AnimTest, MalformedClipsAreRefused) {
   const char* bad[] = {
       "not json",
       "[1, 2]",
-      R"({"tracks": []})",                                                   // no length
+      R"({"tracks": []})",  // no length
       R"({"length": 0})",
       R"({"length": -1})",
       R"({"length": "1"})",
       R"({"length": 1, "loop": 1})",
       R"({"length": 1, "tracks": [{"bone": "Tail", "rotations": [[0, 0, 0, 0, 1]]}]})",
-      R"({"length": 1, "tracks": [{"bone": "Hips"}]})",                      // no keys
+      R"({"length": 1, "tracks": [{"bone": "Hips"}]})",  // no keys
       R"({"length": 1, "tracks": [{"bone": "Hips", "rotations": [[0, 0, 0, 1]]}]})",
       R"({"length": 1, "tracks": [{"bone": "Hips", "rotations": [[0, 0, 0, 0, 0]]}]})",
       R"({"length": 1, "tracks": [{"bone": "Hips", "rotations": [[0.5, 0, 0, 0, 1], [0.5, 0, 0, 0, 1]]}]})",
@@ -291,7 +291,8 @@ TEST_F(AnimTest, FighterControllerLoadsWithEveryClip) {
     EXPECT_GE(c->layers[1].FindState(Animator::StringToHash(s)), 0) << s;
   EXPECT_FLOAT_EQ(c->layers[1].weight, 1.0f);
   for (int b = 0; b < kHumanBoneCount; ++b) {
-    bool upper = std::find(std::begin(kUpperBody), std::end(kUpperBody), static_cast<HumanBone>(b)) != std::end(kUpperBody);
+    bool upper =
+        std::find(std::begin(kUpperBody), std::end(kUpperBody), static_cast<HumanBone>(b)) != std::end(kUpperBody);
     EXPECT_EQ(c->layers[1].mask[b], upper) << HumanBoneName(static_cast<HumanBone>(b));
   }
 }
@@ -301,7 +302,7 @@ TEST_F(AnimTest, LocomotionBlendShowsTheClipAtEachCorner) {
     float direction, velocity;
     const char* clip;
   };
-  const Case cases[] = {{0, 0, "Idle"},          {0.5f, 0, "Idle"},        {0, 1, "WalkForward"},
+  const Case cases[] = {{0, 0, "Idle"},          {0.5f, 0, "Idle"},       {0, 1, "WalkForward"},
                         {0.5f, 1, "WalkRight"},  {-0.5f, 1, "WalkLeft"},  {1, 1, "WalkBackward"},
                         {-1, 1, "WalkBackward"}, {0, 1.5f, "WalkForward"}};
   std::vector<Animator*> fighters;
@@ -536,6 +537,41 @@ TEST_F(TransitionTest, TriggerFiresOneTransitionAndIsConsumed) {
   EXPECT_FALSE(a->IsInTransition(0));
 }
 
+TEST_F(TransitionTest, ExitTimesWaitForTheirMoment) {
+  struct Case {
+    const char* clip;   // Loop: 1 s looping; Once: 0.5 s
+    float exitTime;
+    float triggerAt;    // seconds; < 0: no condition
+    float leavesAt;     // seconds
+  };
+  const Case cases[] = {
+      {"Test/Loop", 0.5f, -1, 0.5f},   {"Test/Loop", 1.5f, -1, 1.5f}, {"Test/Loop", 2.0f, -1, 2.0f},
+      {"Test/Once", 0.9f, -1, 0.45f},
+      {"Test/Once", 0.5f, 1.0f, 1.0f},  // a clip that has ended stays ready
+      {"Test/Loop", 0.5f, 0.7f, 1.5f},  // a loop waits for the next pass
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.clip) + " exit " + std::to_string(c.exitTime) + " trigger " +
+                 std::to_string(c.triggerAt));
+    std::string conditions = c.triggerAt < 0 ? "[]" : R"([{"parameter": "Go"}])";
+    Animator* a = MakeFighter(Controller(std::string(R"({"parameters": [{"name": "Go", "type": "trigger"}],
+      "layers": [{"states": [{"name": "A", "clip": ")") + c.clip + R"("}, {"name": "B", "clip": "Test/Loop"}],
+        "transitions": [{"from": "A", "to": "B", "duration": 0.1, "exitTime": )" + std::to_string(c.exitTime) +
+                                         R"(, "conditions": )" + conditions + "}]}]}"));
+    ASSERT_NE(a->Controller(), nullptr);
+    const float dt = 1.0f / 60;
+    int frame = 0;
+    while (a->NextStateName(0) != "B" && frame < 200) {
+      if (c.triggerAt >= 0 && std::fabs(frame * dt - c.triggerAt) < dt / 2) a->SetTrigger("Go");
+      RunFrames(1);
+      ++frame;
+    }
+    // It goes in the frame whose step reaches the moment.
+    EXPECT_GE(frame * dt, c.leavesAt - 1e-4f);
+    EXPECT_LT(frame * dt, c.leavesAt + dt - 1e-4f);
+  }
+}
+
 TEST_F(TransitionTest, ConditionModesDecide) {
   struct Case {
     const char* type;
@@ -557,17 +593,20 @@ TEST_F(TransitionTest, ConditionModesDecide) {
       {"bool", R"("mode": "false")", [](Animator&) {}, true},
       {"bool", R"("mode": "false")", [](Animator& a) { a.SetBool("P", true); }, false},
       {"trigger", R"("mode": "trigger")", [](Animator& a) { a.SetTrigger("P"); }, true},
-      {"trigger", R"("mode": "trigger")", [](Animator& a) {
+      {"trigger", R"("mode": "trigger")",
+       [](Animator& a) {
          a.SetTrigger("P");
          a.ResetTrigger("P");
-       }, false},
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + ": " + c.condition + (c.fires ? " fires" : " holds"));
     Animator* a = MakeFighter(Controller(std::string(R"({"parameters": [{"name": "P", "type": ")") + c.type +
                                          R"("}], "layers": [{"states": [{"name": "A", "clip": "Test/Loop"},
         {"name": "B", "clip": "Test/Loop"}], "transitions": [{"from": "A", "to": "B", "duration": 0,
-        "conditions": [{"parameter": "P", )" + c.condition + "}]}]}]}"));
+        "conditions": [{"parameter": "P", )" +
+                                         c.condition + "}]}]}]}"));
     ASSERT_NE(a->Controller(), nullptr);
     c.set(*a);
     RunFrames(1);
@@ -597,11 +636,12 @@ TEST_F(TransitionTest, BoolTransitionsGoAndComeBack) {
 TEST_F(TransitionTest, AnyStateTransitionsRestartOnlyWhenAllowed) {
   for (bool toSelf : {false, true}) {
     SCOPED_TRACE(toSelf ? "may restart" : "may not restart");
-    Animator* a = MakeFighter(Controller(std::string(R"({
+    Animator* a =
+        MakeFighter(Controller(std::string(R"({
       "parameters": [{"name": "Hit", "type": "trigger"}],
       "layers": [{"states": [{"name": "A", "clip": "Test/Loop"}, {"name": "H", "clip": "Test/Loop"}],
-        "anyState": [{"to": "H", "duration": 0, "canTransitionToSelf": )") + (toSelf ? "true" : "false") +
-                                         R"(, "conditions": [{"parameter": "Hit"}]}]}]})"));
+        "anyState": [{"to": "H", "duration": 0, "canTransitionToSelf": )") +
+                               (toSelf ? "true" : "false") + R"(, "conditions": [{"parameter": "Hit"}]}]}]})"));
     a->SetTrigger("Hit");
     RunFrames(1);
     ASSERT_EQ(a->CurrentStateName(0), "H");
@@ -717,7 +757,95 @@ TEST_F(AnimTest, UpperBodyLayerAtWeightZeroLeavesTheBasePose) {
   EXPECT_FLOAT_EQ(down->GetLayerWeight(0), 1.0f);
 }
 
+TEST_F(TransitionTest, BlendTreesWeighTheirChildren) {
+  // Children that only turn the chest about y; a weighted blend of such turns is the
+  // turn 2 atan2(sum w sin(a/2), sum w cos(a/2)).
+  for (int yaw : {0, 40, 60, 80, 90}) {
+    Quaternion q = Quaternion::AngleAxis(static_cast<float>(yaw), Vector3::Up());
+    AddClip("Test/Yaw" + std::to_string(yaw), R"({"length": 1, "loop": true, "tracks": [{"bone": "Chest",
+        "rotations": [[0, 0, )" + std::to_string(q.y) + ", 0, " + std::to_string(q.w) + "]]}]}");
+  }
+  auto blend = [](std::vector<std::pair<float, float>> weightsAndYaws) {
+    double s = 0, c = 0;
+    for (auto [w, yaw] : weightsAndYaws) s += w * std::sin(yaw * kDeg2Rad / 2), c += w * std::cos(yaw * kDeg2Rad / 2);
+    return static_cast<float>(2 * std::atan2(s, c) * kRad2Deg);
+  };
+  struct Case {
+    float x, y;
+    float yaw;
+  };
+  const Case oneD[] = {{-1, 0, 0}, {0.25f, 0, blend({{0.75f, 0}, {0.25f, 60}})}, {1.5f, 0, 75}, {5, 0, 90}};
+  // Gradient bands over a triangle: halfway along an edge the third child has nothing;
+  // at (1/3, 1/3) the weights are 1/2, 1/4, 1/4.
+  const Case twoD[] = {{0, 0, 0},
+                       {0.5f, 0, 20},
+                       {0, 0.5f, 40},
+                       {1.0f / 3, 1.0f / 3, blend({{0.5f, 0}, {0.25f, 40}, {0.25f, 80}})},
+                       {2, 0, 40}};
+  Animator* a = MakeFighter(Controller(R"({"parameters": [{"name": "X", "type": "float"}, {"name": "Y", "type": "float"}],
+    "layers": [{"states": [
+      {"name": "Line", "blendTree": {"type": "1d", "parameter": "X", "children": [
+        {"clip": "Test/Yaw90", "threshold": 2}, {"clip": "Test/Yaw0", "threshold": 0}, {"clip": "Test/Yaw60", "threshold": 1}]}},
+      {"name": "Plane", "blendTree": {"type": "2d", "x": "X", "y": "Y", "children": [
+        {"clip": "Test/Yaw0", "position": [0, 0]}, {"clip": "Test/Yaw40", "position": [1, 0]},
+        {"clip": "Test/Yaw80", "position": [0, 1]}]}}]}]})"));
+  ASSERT_NE(a->Controller(), nullptr);
+  for (const auto& [state, cases] : {std::pair{"Line", std::vector<Case>(std::begin(oneD), std::end(oneD))},
+                                     std::pair{"Plane", std::vector<Case>(std::begin(twoD), std::end(twoD))}}) {
+    a->Play(state);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(state) + " at " + std::to_string(c.x) + ", " + std::to_string(c.y));
+      a->SetFloat("X", c.x);
+      a->SetFloat("Y", c.y);
+      RunFrames(1);
+      EXPECT_NEAR(YawOf(Local(a, HumanBone::Chest)), c.yaw, 0.05f);
+    }
+  }
+}
+
+TEST_F(TransitionTest, HigherLayersOverrideOnlyTheirMaskByTheirWeight) {
+  // The override clip turns the chest and a foot by 80 degrees; its layer may touch
+  // only the chest.
+  AddClip("Test/Base", TurnClip("Chest", 1.0f, true, 0));
+  AddClip("Test/Over", R"({"length": 1, "loop": true, "tracks": [
+      {"bone": "Chest", "rotations": [[0, 0, 0.64278761, 0, 0.76604444]]},
+      {"bone": "LeftFoot", "rotations": [[0, 0, 0.64278761, 0, 0.76604444]]}]})");
+  Animator* a = MakeFighter(Controller(R"({"layers": [
+      {"states": [{"name": "Base", "clip": "Test/Base"}]},
+      {"name": "Top", "weight": 0.25, "mask": ["Chest"], "states": [{"name": "Over", "clip": "Test/Over"}]}]})"));
+  ASSERT_EQ(a->LayerCount(), 2);
+  EXPECT_EQ(a->GetLayerIndex("Top"), 1);
+  EXPECT_FLOAT_EQ(a->GetLayerWeight(1), 0.25f);
+  for (float w : {0.25f, 0.5f, 1.0f, 0.0f}) {
+    SCOPED_TRACE("weight " + std::to_string(w));
+    a->SetLayerWeight(1, w);
+    RunFrames(1);
+    EXPECT_NEAR(YawOf(Local(a, HumanBone::Chest)), 80 * w, 0.05f);
+    EXPECT_LT(Quaternion::Angle(Local(a, HumanBone::LeftFoot), Quaternion::Identity()), 0.05f);
+  }
+}
+
 // --- events ------------------------------------------------------------------------------
+
+TEST_F(TransitionTest, EventsOfFadingStatesFireOnlyAboveHalfWeight) {
+  // A one-second cross-fade from A to B starting at A's time 0: A's weight falls
+  // from 1 to 0 and B's rises, linearly, so at 0.25 s A holds 0.75 and at 0.75 s B does.
+  AddClip("Test/A", TurnClip("Chest", 2.0f, true, 0, R"([{"time": 0.25, "name": "a-strong"},
+                                                          {"time": 0.75, "name": "a-faint"}])"));
+  AddClip("Test/B", TurnClip("Chest", 2.0f, true, 0, R"([{"time": 0.25, "name": "b-faint"},
+                                                          {"time": 0.75, "name": "b-strong"}])"));
+  Animator* a = MakeFighter(Controller(R"({"parameters": [{"name": "Go", "type": "trigger"}],
+    "layers": [{"states": [{"name": "A", "clip": "Test/A"}, {"name": "B", "clip": "Test/B"}],
+      "transitions": [{"from": "A", "to": "B", "duration": 1, "conditions": [{"parameter": "Go"}]}]}]})"));
+  auto* rec = a->gameObject().AddComponent<EventRecorder>();
+  a->SetTrigger("Go");
+  a->Play("A");
+  RunSeconds(1.1);
+  EXPECT_EQ(rec->Count("a-strong"), 1);
+  EXPECT_EQ(rec->Count("b-strong"), 1);
+  EXPECT_EQ(rec->Count("a-faint"), 0);
+  EXPECT_EQ(rec->Count("b-faint"), 0);
+}
 
 TEST_F(AnimTest, LeftPunchFiresOncePerJabAtItsTime) {
   Animator* a = MakeFighter(Fighter());
@@ -756,7 +884,8 @@ TEST_F(AnimTest, RightCrossFiresRightPunch) {
 }
 
 TEST_F(TransitionTest, LoopingEventsFireEveryCycleFromTheDominantClip) {
-  AddClip("Test/StepA", TurnClip("Chest", 0.5f, true, 0, R"([{"time": 0, "name": "a0"}, {"time": 0.25, "name": "a"}])"));
+  AddClip("Test/StepA",
+          TurnClip("Chest", 0.5f, true, 0, R"([{"time": 0, "name": "a0"}, {"time": 0.25, "name": "a"}])"));
   AddClip("Test/StepB", TurnClip("Chest", 0.5f, true, 0, R"([{"time": 0.25, "name": "b"}])"));
   Animator* a = MakeFighter(Controller(R"({"parameters": [{"name": "Mix", "type": "float"}],
     "layers": [{"states": [{"name": "Walk", "blendTree": {"type": "1d", "parameter": "Mix",

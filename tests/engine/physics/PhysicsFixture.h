@@ -102,8 +102,13 @@ class NoticeRecorder : public Component {
     events.push_back({kind, other.gameObject().Name(), Now(), {}, {}, {}, other.AttachedRigidbody()});
   }
   void Contact(const char* kind, const Collision& c) {
-    events.push_back({kind, c.gameObject()->Name(), Now(), {c.contacts.begin(), c.contacts.end()}, c.impulse,
-                      c.relativeVelocity, c.rigidbody});
+    events.push_back({kind,
+                      c.gameObject()->Name(),
+                      Now(),
+                      {c.contacts.begin(), c.contacts.end()},
+                      c.impulse,
+                      c.relativeVelocity,
+                      c.rigidbody});
   }
 };
 

@@ -106,7 +106,8 @@ TEST_P(HingeLimitTest, GravityPushesTheBarOntoItsLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, HingeLimitTest,
-                         ::testing::Values(HingeLimitCase{"Wide", -30, 60, -30}, HingeLimitCase{"OneSided", -45, 0, -45},
+                         ::testing::Values(HingeLimitCase{"Wide", -30, 60, -30},
+                                           HingeLimitCase{"OneSided", -45, 0, -45},
                                            HingeLimitCase{"Narrow", -10, 10, -10}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -135,13 +136,13 @@ TEST_P(ConfigurableDriveTest, SpringTurnsTheBodyToTheTargetRotation) {
   EXPECT_LT(g->transform().Position().Magnitude(), 0.01f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, ConfigurableDriveTest,
-    ::testing::Values(DriveCase{"AboutX", Quaternion::AngleAxis(45, {1, 0, 0})},
-                      DriveCase{"AboutY", Quaternion::AngleAxis(30, {0, 1, 0})},
-                      DriveCase{"AboutZ", Quaternion::AngleAxis(-40, {0, 0, 1})},
-                      DriveCase{"Combined", Quaternion::AngleAxis(30, {1, 0, 0}) * Quaternion::AngleAxis(20, {0, 1, 0})}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, ConfigurableDriveTest,
+                         ::testing::Values(DriveCase{"AboutX", Quaternion::AngleAxis(45, {1, 0, 0})},
+                                           DriveCase{"AboutY", Quaternion::AngleAxis(30, {0, 1, 0})},
+                                           DriveCase{"AboutZ", Quaternion::AngleAxis(-40, {0, 0, 1})},
+                                           DriveCase{"Combined", Quaternion::AngleAxis(30, {1, 0, 0}) *
+                                                                     Quaternion::AngleAxis(20, {0, 1, 0})}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsTest, ConfigurableAngularLimitStopsTheDrive) {
   GameObject* g = Box("Limb", {0, 0, 0}, {1, 1, 1}, 1);
@@ -230,7 +231,9 @@ TEST_F(PhysicsTest, FixedJointKeepsTwoBodiesInTheirPose) {
   GameObject* b = Box("B", {1.2f, 3.5f, 0}, {1, 1, 1}, 3);
   b->AddComponent<FixedJoint>()->SetConnectedBody(a->GetComponent<Rigidbody>());
   Vector3 offset = a->transform().InverseTransformPoint(b->transform().Position());
-  auto drift = [&] { return Vector3::Distance(a->transform().InverseTransformPoint(b->transform().Position()), offset); };
+  auto drift = [&] {
+    return Vector3::Distance(a->transform().InverseTransformPoint(b->transform().Position()), offset);
+  };
   float worstInFlight = 0;
   for (int frame = 0; frame < 40; ++frame) {
     RunFrames(1);

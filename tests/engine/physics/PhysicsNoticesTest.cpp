@@ -71,6 +71,29 @@ INSTANTIATE_TEST_SUITE_P(Movers, TriggerSequenceTest,
                                            TriggerCase{"TriggerBallThroughStaticBox", MoverKind::TriggerOnBody}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Moves its object by `step` every fixed step, through the Transform.
+class TransformMover : public Component {
+ public:
+  Vector3 step;
+  void FixedUpdate() override { transform().Translate(step); }
+};
+
+// A bullet is a trigger without a body, moved by its Transform; it still meets a
+// body that has fallen asleep on the floor.
+TEST_F(PhysicsTest, MovingStaticTriggerMeetsASleepingBody) {
+  Floor();
+  GameObject* ball = Ball("Ball", {0, 0.5f, 0}, 0.5f, 1);
+  RunFrames(300);
+  ASSERT_TRUE(ball->GetComponent<Rigidbody>()->IsSleeping());
+  GameObject* shot = Box("Shot", {-3, 0.5f, 0}, {0.2f, 0.2f, 0.2f});
+  shot->GetComponent<Collider>()->SetIsTrigger(true);
+  shot->AddComponent<TransformMover>()->step = {0.1f, 0, 0};
+  auto* log = shot->AddComponent<NoticeRecorder>();
+  RunFrames(96);  // 80 steps: 8 m
+  EXPECT_EQ(log->Sequence(), "TriggerEnter TriggerStay TriggerExit");
+  EXPECT_EQ(log->First("TriggerEnter")->other, "Ball");
+}
+
 TEST_F(PhysicsTest, StaticTriggersIgnoreStaticColliders) {
   GameObject* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
   zone->GetComponent<Collider>()->SetIsTrigger(true);

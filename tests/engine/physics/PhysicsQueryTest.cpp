@@ -119,8 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         RayCase{"IgnoreTriggers", kDefaultRaycastLayers, QueryTriggerInteraction::Ignore, kInfinity, "Near", 2.5f},
         RayCase{"OnlyLayer9", 1u << 9, QueryTriggerInteraction::UseGlobal, kInfinity, "Mid", 4.5f},
         RayCase{"TooShort", kDefaultRaycastLayers, QueryTriggerInteraction::Ignore, 2.0f, "", 0},
-        RayCase{"AllLayersSeesIgnoreRaycast", kAllLayers, QueryTriggerInteraction::Ignore, kInfinity, "Hidden",
-                0.75f}),
+        RayCase{"AllLayersSeesIgnoreRaycast", kAllLayers, QueryTriggerInteraction::Ignore, kInfinity, "Hidden", 0.75f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RaycastTest, RaycastAllListsHitsNearestFirstWithTheirBodies) {
@@ -135,8 +134,8 @@ TEST_F(RaycastTest, RaycastAllListsHitsNearestFirstWithTheirBodies) {
 }
 
 TEST_F(RaycastTest, SphereCastStopsAtTheFirstSurface) {
-  auto hit = P().SphereCast({0, 0, 0}, 0.25f, {1, 0, 0}, kInfinity, kDefaultRaycastLayers,
-                            QueryTriggerInteraction::Ignore);
+  auto hit =
+      P().SphereCast({0, 0, 0}, 0.25f, {1, 0, 0}, kInfinity, kDefaultRaycastLayers, QueryTriggerInteraction::Ignore);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->collider->gameObject().Name(), "Near");
   EXPECT_NEAR(hit->distance, 2.25f, 0.02f);

@@ -14,7 +14,7 @@ struct RestCase {
   int shape;  // 0 box, 1 sphere, 2 capsule
   Vector3 scale;
   int capsuleAxis;
-  float restY;  // centre height on the floor
+  float restY;   // centre height on the floor
   bool mayRoll;  // capsules on their side roll off the spot
 };
 
@@ -281,6 +281,49 @@ INSTANTIATE_TEST_SUITE_P(Modes, ForceModeTest,
                                            ForceCase{"Impulse", ForceMode::Impulse, 10, 5},
                                            ForceCase{"VelocityChange", ForceMode::VelocityChange, 7, 7}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct TorqueCase {
+  const char* name;
+  ForceMode mode;
+  float amount;
+  float expectedSpin;  // a unit cube of mass 2: inertia 1/3 about each axis
+};
+
+class TorqueModeTest : public PhysicsTest, public ::testing::WithParamInterface<TorqueCase> {};
+
+TEST_P(TorqueModeTest, TorqueSpinsByMode) {
+  GameObject* g = Box("Cube", {0, 5, 0}, {1, 1, 1}, 2);
+  auto* rb = g->GetComponent<Rigidbody>();
+  rb->SetUseGravity(false);
+  rb->SetAngularDrag(0);
+  rb->AddTorque({0, 0, GetParam().amount}, GetParam().mode);
+  RunFrames(2);
+  EXPECT_NEAR(rb->AngularVelocity().z, GetParam().expectedSpin, 1e-3f * GetParam().expectedSpin);
+  EXPECT_NEAR(rb->AngularVelocity().x, 0, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TorqueModeTest,
+                         ::testing::Values(TorqueCase{"Force", ForceMode::Force, 10, 0.6f},
+                                           TorqueCase{"Acceleration", ForceMode::Acceleration, 10, 0.2f},
+                                           TorqueCase{"Impulse", ForceMode::Impulse, 1, 3},
+                                           TorqueCase{"VelocityChange", ForceMode::VelocityChange, 2, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, SleepAndWakeUp) {
+  GameObject* ball = Ball("Ball", {0, 5, 0}, 0.5f, 1);
+  auto* rb = ball->GetComponent<Rigidbody>();
+  RunFrames(3);
+  EXPECT_FALSE(rb->IsSleeping());
+  rb->Sleep();
+  EXPECT_TRUE(rb->IsSleeping());
+  float y = ball->transform().Position().y;
+  RunFrames(30);
+  EXPECT_EQ(ball->transform().Position().y, y);  // asleep in mid-air
+  rb->WakeUp();
+  EXPECT_FALSE(rb->IsSleeping());
+  RunFrames(30);
+  EXPECT_LT(ball->transform().Position().y, y);
+}
 
 TEST_F(PhysicsTest, CentreOfMassFollowsColliderVolumes) {
   GameObject* g = GameObject::Create("Lopsided");

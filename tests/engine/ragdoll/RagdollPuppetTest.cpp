@@ -14,6 +14,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/data/SceneFile.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Joint.h"
@@ -67,6 +68,8 @@ struct FighterOptions {
   PoseKind pose = PoseKind::Guard;
   bool behaviour = true;
   bool animator = false;
+  int puppetLayer = 0;
+  RagdollConfig config{};
 };
 
 constexpr const char* kController = R"({
@@ -108,6 +111,7 @@ class RagdollTest : public test::CoreTest {
       f->animator->SetController(AnimatorController::Parse(kController, "test"));
     }
     GameObject* puppetObject = GameObject::Create("Puppet", &f->root->transform());
+    puppetObject->SetLayer(o.puppetLayer);
     f->puppet = puppetObject->AddComponent<RagdollPuppet>();
     if (o.behaviour) {
       f->behaviour = puppetObject->AddComponent<BehaviourPuppet>();
@@ -115,7 +119,7 @@ class RagdollTest : public test::CoreTest {
       f->behaviour->OnLoseBalance().Add([raw] { ++raw->lost; });
       f->behaviour->OnRegainBalance().Add([raw] { ++raw->regained; });
     }
-    EXPECT_TRUE(f->puppet->BuildHumanoid(f->body, RagdollConfig{}));
+    EXPECT_TRUE(f->puppet->BuildHumanoid(f->body, o.config));
     return f;
   }
 
@@ -192,7 +196,7 @@ TEST_F(RagdollTest, EveryHumanBoneHasItsMuscle) {
 TEST_F(RagdollTest, BuildFailsWithoutACompleteSkeleton) {
   GameObject* root = GameObject::Create("Body");
   BuildSkeleton(&root->transform());
-  Object::Destroy(root->transform().Find("Hips/Spine/Chest/Head"));
+  Object::Destroy(&root->transform().Find("Hips/Spine/Chest/Head")->gameObject());
   RunFrames(1);
   auto* puppet = GameObject::Create("Puppet")->AddComponent<RagdollPuppet>();
   LogCapture log;
@@ -200,6 +204,70 @@ TEST_F(RagdollTest, BuildFailsWithoutACompleteSkeleton) {
   EXPECT_FALSE(puppet->IsBuilt());
   EXPECT_EQ(puppet->MuscleCount(), 0);
   EXPECT_EQ(log.CountContaining("has no bone 'Head'"), 1);
+}
+
+struct LayerCase {
+  int puppetLayer;
+  int configLayer;
+  int expected;
+};
+
+TEST_F(RagdollTest, MusclesLieOnThePuppetsLayerUnlessConfigured) {
+  for (const LayerCase& c : {LayerCase{9, -1, 9}, LayerCase{9, 12, 12}, LayerCase{0, -1, 0}}) {
+    SCOPED_TRACE(c.configLayer);
+    RagdollConfig config;
+    config.layer = c.configLayer;
+    auto f = MakeFighter({.puppetLayer = c.puppetLayer, .config = config});
+    EXPECT_EQ(f->puppet->MuscleLayer(), c.expected);
+    for (const auto& ref : f->puppet->Muscles()) EXPECT_EQ(ref->gameObject().Layer(), c.expected);
+  }
+}
+
+// The skeleton as template objects, bone by bone.
+Json::Value BoneNode(HumanBone bone) {
+  Vector3 p = HumanBoneRestOffset(bone);
+  Json::Value node = {{"name", std::string(HumanBoneName(bone))}, {"position", {p.x, p.y, p.z}}};
+  Json::Value children = Json::Value::array();
+  for (int b = 0; b < kHumanBoneCount; ++b)
+    if (HumanBoneParent(static_cast<HumanBone>(b)) == bone) children.push_back(BoneNode(static_cast<HumanBone>(b)));
+  node["children"] = children;
+  return node;
+}
+
+TEST_F(RagdollTest, TemplatePuppetBuildsItselfFromItsFields) {
+  Prefab prefab;
+  prefab.path = "Fighter";
+  prefab.root = {
+      {"name", "Fighter"},
+      {"children",
+       {{{"name", "Body"}, {"children", {BoneNode(HumanBone::Hips)}}},
+        {{"name", "Puppet"},
+         {"layer", 9},
+         {"components",
+          {{{"type", "RagdollPuppet"},
+            {"fields", {{"targetRoot", "Body"}, {"pinWeight", 0.8}, {"config", {{"totalMass", 30}}}}}},
+           {{"type", "BehaviourPuppet"}, {"fields", {{"getUpTime", 2}}}}}}}}}};
+  LogCapture log;
+  GameObject* fighter = Instantiate(&prefab);
+  ASSERT_NE(fighter, nullptr);
+  auto* puppet = fighter->GetComponentInChildren<RagdollPuppet>();
+  auto* behaviour = fighter->GetComponentInChildren<BehaviourPuppet>();
+  ASSERT_NE(puppet, nullptr);
+  ASSERT_NE(behaviour, nullptr);
+  RunSeconds(1);
+  EXPECT_EQ(log.CountLevel(LogLevel::Error), 0);
+  ASSERT_TRUE(puppet->IsBuilt());
+  EXPECT_EQ(puppet->TargetRoot(), fighter->transform().Find("Body"));
+  EXPECT_FLOAT_EQ(puppet->PinWeight(), 0.8f);
+  EXPECT_EQ(puppet->Behaviour(), behaviour);
+  EXPECT_EQ(behaviour->getUpTime, 2);
+  EXPECT_EQ(puppet->MuscleLayer(), 9);
+  float mass = 0;
+  for (const auto& ref : puppet->Muscles())
+    if (ref->Group() != MuscleGroup::Prop) mass += ref->Body()->Mass();
+  EXPECT_NEAR(mass, 30, 1e-3f);
+  Muscle* hips = puppet->GetMuscle(HumanBone::Hips);
+  EXPECT_LT(Vector3::Distance(hips->Position(), hips->Target()->Position()), 0.05f);
 }
 
 // --- standing ---
@@ -237,6 +305,29 @@ TEST_P(RagdollPoseTest, PinnedPuppetStandsOnItsPose) {
 INSTANTIATE_TEST_SUITE_P(Poses, RagdollPoseTest, ::testing::Values(PoseKind::TPose, PoseKind::Guard),
                          [](const auto& info) { return info.param == PoseKind::TPose ? "TPose" : "Guard"; });
 
+// Joint limits count from the T-pose, whatever pose the skeleton holds when the
+// puppet is built: built in the guard, it can still straighten its arms and legs.
+TEST_F(RagdollTest, LimitsCountFromTheRestPoseWhereverItWasBuilt) {
+  for (bool inBatch : {false, true}) {
+    SCOPED_TRACE(inBatch ? "built in a batch" : "built at once");
+    if (inBatch) E().BeginBatch();
+    auto f = MakeFighter({.at = {inBatch ? 3.0f : 0.0f, 0, 0}});
+    if (inBatch) E().EndBatch();
+    RunSeconds(1);
+    for (int b = 0; b < kHumanBoneCount; ++b)
+      if (b != BoneIndex(HumanBone::Hips)) f->skeleton.Get(static_cast<HumanBone>(b))->SetLocalRotation({});
+    Transform* hipsBone = f->skeleton.Get(HumanBone::Hips);
+    hipsBone->SetLocalPosition(HumanBoneRestOffset(HumanBone::Hips));
+    RunSeconds(1.5);
+    for (const auto& ref : f->puppet->Muscles()) {
+      Muscle* m = ref.Get();
+      if (m->Target() == nullptr) continue;
+      EXPECT_LT(Vector3::Distance(m->Position(), m->Target()->Position()), 0.06f) << m->gameObject().Name();
+      EXPECT_LT(Quaternion::Angle(m->Rotation(), m->Target()->Rotation()), 12.0f) << m->gameObject().Name();
+    }
+  }
+}
+
 TEST_F(RagdollTest, AHitShowsWithoutKnockingDown) {
   auto f = MakeFighter();
   RunSeconds(1);
@@ -254,6 +345,30 @@ TEST_F(RagdollTest, AHitShowsWithoutKnockingDown) {
   EXPECT_EQ(f->behaviour->State(), PuppetState::Puppet);
   EXPECT_FLOAT_EQ(f->behaviour->MusclePinState(head->Index()), 1.0f);
   EXPECT_LT(Vector3::Distance(head->Position(), head->Target()->Position()), 0.06f);
+}
+
+// Moves the movement body as a walking controller would, every fixed step.
+class Walker : public Component {
+ public:
+  Vector3 velocity;
+  void FixedUpdate() override {
+    Rigidbody* rb = gameObject().GetComponent<Rigidbody>();
+    rb->MovePosition(rb->Position() + velocity * Engine::kFixedDeltaTime);
+  }
+};
+
+TEST_F(RagdollTest, PinnedPuppetKeepsUpWithAWalkingBody) {
+  auto f = MakeFighter();
+  RunSeconds(0.5);
+  f->body->gameObject().AddComponent<Walker>()->velocity = {0, 0, 2.5f};
+  float worst = 0;
+  for (int i = 0; i < 120; ++i) {
+    RunFrames(1);
+    if (i > 30) worst = std::max(worst, HipsError(*f));
+  }
+  EXPECT_GT(f->body->Position().z, 4.0f);
+  EXPECT_LT(worst, 0.1f);  // without the target's velocity fed forward it trails by 2v/ω
+  EXPECT_EQ(f->lost, 0);
 }
 
 // --- losing and regaining balance ---
@@ -287,7 +402,10 @@ TEST_P(RagdollFallTest, HeadBlowKnocksDownAndItGetsUpAgain) {
   EXPECT_EQ(f->behaviour->State(), PuppetState::Puppet);
   EXPECT_EQ(f->lost, 1);
   EXPECT_EQ(f->regained, 1);
-  // Up where it fell, standing again.
+  // Up where it fell, standing again: the movement body was brought under the hips.
+  Vector3 body = f->body->Position(), hips = M(*f, HumanBone::Hips)->Position();
+  EXPECT_LT(Vector2::Distance({body.x, body.z}, {hips.x, hips.z}), 0.15f);
+  EXPECT_GT(Vector3::Distance(body, Vector3{}), 0.3f);
   RunSeconds(1);
   EXPECT_LT(HipsError(*f), 0.1f);
   EXPECT_GT(M(*f, HumanBone::Head)->Position().y, HipsHeight(*f) + 0.3f);

@@ -1,0 +1,27 @@
+#pragma once
+// Plays the player's fighter in headless runs, as a player would and through the same
+// input actions: it pushes the stick toward an opponent (or a free weapon when its
+// hands are empty and one lies closer) and presses the attack button when in range.
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+class CharacterBase;
+
+class Autopilot : public engine::Component {
+  KA_COMPONENT(Autopilot)
+
+ public:
+  static constexpr const char* kStickPath = "<Gamepad>/leftStick";
+  static constexpr const char* kAttackPath = "<Gamepad>/buttonSouth";
+
+  // The stick value that walks a body along `worldDirection` for a camera whose
+  // transform is `camera` (the inverse of the body's camera-relative reading).
+  static engine::Vector2 StickFor(engine::Vector3 worldDirection, const engine::Transform* camera);
+
+  void Update() override;
+  void OnDisable() override;
+
+ private:
+  void Release();
+  bool attackHeld_ = false;
+};

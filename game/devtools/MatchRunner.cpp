@@ -1,0 +1,77 @@
+#include "game/devtools/MatchRunner.h"
+
+#include <cstdio>
+
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/data/SceneFile.h"
+#include "game/foundation/Profile.h"
+#include "game/foundation/SceneMaster.h"
+#include "game/match/CharacterBase.h"
+#include "game/match/Gameplay.h"
+
+KA_REGISTER_COMPONENT(MatchRunner)
+
+void MatchRunner::Start() { BeginMatch(); }
+
+void MatchRunner::BeginMatch() {
+  phase_ = Phase::Loading;
+  if (SceneMaster* sm = SceneMaster::Instance()) sm->ReloadScene(SceneID::Gameplay);
+}
+
+void MatchRunner::Update() {
+  Gameplay* match = Gameplay::Instance();
+  const double now = engine::Time::TimeSinceStart();
+  switch (phase_) {
+    case Phase::Loading:
+      // The autopilot presses start; the match is under way from then on.
+      if (match != nullptr && match->IsPlaying()) {
+        phase_ = Phase::Playing;
+        startTime_ = now;
+        knockOutsAtStart_ = CharacterBase::KnockOutCount();
+      }
+      break;
+    case Phase::Playing:
+      if (match != nullptr && match->CurrentState() == Gameplay::State::End) {
+        endTime_ = now;
+        won_ = Gameplay::Win();
+        phase_ = Phase::Ending;
+      } else if (now - startTime_ > kTimeoutSeconds) {
+        endTime_ = now;
+        timedOut_ = true;
+        Report("timeout");
+        if (onTimeout) onTimeout();
+        phase_ = Phase::Done;
+        finished_ = true;
+        engine::Application::Quit();
+      }
+      break;
+    case Phase::Ending:
+      if (engine::Scenes().GetSceneByName(SceneName(SceneID::Result)) != nullptr) {
+        Report(won_ ? "won" : "lost");
+        if (played_ < matches) {
+          BeginMatch();
+        } else {
+          phase_ = Phase::Done;
+          finished_ = true;
+          engine::Application::Quit();
+        }
+      }
+      break;
+    case Phase::Done:
+      break;
+  }
+}
+
+void MatchRunner::Report(const char* result) {
+  ++played_;
+  Gameplay* match = Gameplay::Instance();
+  Profile* profile = Profile::Instance();
+  char line[512];
+  std::snprintf(line, sizeof line, "match %d: arena=%s result=%s seconds=%.1f knockouts=%d coins=%d level=%d", played_,
+                match != nullptr ? match->levelName.c_str() : "", result, endTime_ - startTime_,
+                CharacterBase::KnockOutCount() - knockOutsAtStart_, profile != nullptr ? profile->Coins() : 0,
+                profile != nullptr ? profile->Level() : 0);
+  if (print) print(line);
+}
