@@ -19,8 +19,8 @@ play: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  ./$(BUILD)/knockabout $(ARGS); \
 	else \
-	  echo "No display found: running headless (knockabout --headless --frames 600)."; \
-	  ./$(BUILD)/knockabout --headless --frames 600 $(ARGS); \
+	  echo "No display found: running headless (knockabout --headless --matches 3)."; \
+	  ./$(BUILD)/knockabout --headless --matches 3 $(ARGS); \
 	fi
 
 test: build

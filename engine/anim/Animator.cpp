@@ -56,7 +56,7 @@ void Weights2D(const AnimatorState& s, Vector2 p, float* w) {
       Vector2 d = s.children[j].position - pi;
       h = std::min(h, 1 - Vector2::Dot(p - pi, d) / d.SqrMagnitude());
     }
-    w[i] = i == 0 ? 1.0f : 0.0f;
+    w[i] = std::max(h, 0.0f);
     sum += w[i];
   }
   if (sum > 0) {

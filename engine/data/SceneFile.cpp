@@ -170,9 +170,13 @@ class TreeBuilder {
       return nullptr;
     }
     // An instance of another template: its tree, with this node's settings over it.
-    Json::Value merged;
-    const Json::Value* n = &node;
+    // References inside it are the template's own (relative to the instance's root),
+    // so it is built and resolved by a builder of its own.
     if (node.contains("template")) {
+      if (depth_ >= 8) {
+        Log::Error("scene file '" + file_ + "': templates nest too deep");
+        return nullptr;
+      }
       std::string tpl = node["template"].is_string() ? node["template"].get<std::string>() : "";
       auto prefab = LoadPrefab(tpl);
       if (!prefab) {
@@ -180,7 +184,7 @@ class TreeBuilder {
                    "': missing template '" + tpl + "'");
         return nullptr;
       }
-      merged = prefab->root;
+      Json::Value merged = prefab->root;
       for (auto it = node.begin(); it != node.end(); ++it) {
         if (it.key() == "template" || it.key() == "overrides") continue;
         if (it.key() == "children") {
@@ -196,8 +200,21 @@ class TreeBuilder {
           std::string why;
           if (!ApplyOverride(merged, o, why)) Log::Error("scene file '" + file_ + "': " + why);
         }
-      n = &merged;
+      TreeBuilder inner(tpl + ".prefab.json", true);
+      inner.depth_ = depth_ + 1;
+      GameObject* g = inner.Build(merged, parent, scene, "", true);
+      inner.ResolveReferences();
+      if (g != nullptr) {
+        std::string base = isRoot && rootIsDot_ ? "" : Join(parentPath, g->Name());
+        for (auto& [p, ref] : inner.paths_) {
+          if (p == ".") continue;
+          std::string full = p.empty() ? base : Join(base, p);
+          if (!paths_.count(full)) paths_[full] = ref;
+        }
+      }
+      return g;
     }
+    const Json::Value* n = &node;
     const Json::Value& obj = *n;
     std::string name = obj.contains("name") && obj["name"].is_string() ? obj["name"].get<std::string>() : "GameObject";
     std::string path = isRoot && rootIsDot_ ? "" : Join(parentPath, name);
@@ -308,6 +325,7 @@ class TreeBuilder {
 
   std::string file_;
   bool rootIsDot_;
+  int depth_ = 0;  // how many template instances this builder is inside
   std::map<std::string, Ref<GameObject>> paths_;
   std::vector<std::function<void()>> deferred_;
 };

@@ -108,8 +108,7 @@ void BehaviourPuppet::OnMuscleHit(const MuscleHit& hit) {
   if (state_ != PuppetState::Unpinned && PinCollapsed()) {
     LoseBalance();
   } else if (state_ == PuppetState::Puppet) {
-    // The hit shows in the very next step, before the behaviour ticks again.
-    m->SetPinWeightMlp(pinState_[static_cast<size_t>(hit.muscleIndex)]);
+    WriteWeights(1, 1);  // the hit shows in the very next step
   }
 }
 

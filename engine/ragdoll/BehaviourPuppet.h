@@ -19,6 +19,9 @@
 //             getUpTime has passed and the hips are near their target (or after
 //             getUpTimeout in any case). Hits can knock it down again meanwhile.
 //
+// "Ground" is anything but a ragdoll's muscle touched with a normal at least
+// groundNormalY up; for lying still before getting up, another ragdoll will do too.
+//
 // OnLoseBalance fires on every change into Unpinned, OnRegainBalance on every change
 // from GetUp into Puppet, OnMuscleCollision on every collision notice (enter and stay)
 // of a muscle.
@@ -53,7 +56,7 @@ class BehaviourPuppet final : public Component {
   // neighbourUnpin times as much.
   std::vector<float> knockOutResistance{3, 3, 2, 1, 1, 2, 1.5f, 1000};
   float neighbourUnpin = 0.5f;
-  float regainPinSpeed = 1;         // per second, while standing and getting up
+  float regainPinSpeed = 1;         // per second, in every state
   float unpinnedMuscleWeight = 0.3f;
   float groundNormalY = 0.5f;       // a contact counts as ground when its normal points this much up
   float minDownTime = 1.0f;         // s

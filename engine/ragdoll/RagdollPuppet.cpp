@@ -25,7 +25,7 @@ namespace {
 
 // --- the humanoid layout ---
 
-struct MuscleSpec {
+struct MuscleEntry {
   HumanBone bone;
   MuscleGroup group;
   HumanBone parent;  // the bone of the parent muscle; Count for the hips
@@ -35,7 +35,7 @@ struct MuscleSpec {
 // Parents come before their children. Chibi proportions: a heavy torso and head, light
 // limbs, with every pair of neighbours within about four times of each other's mass
 // so that the solver holds the chain together.
-constexpr MuscleSpec kLayout[] = {
+constexpr MuscleEntry kLayout[] = {
     {HumanBone::Hips, MuscleGroup::Hips, HumanBone::Count, 0.17f},
     {HumanBone::Spine, MuscleGroup::Spine, HumanBone::Hips, 0.20f},
     {HumanBone::Head, MuscleGroup::Head, HumanBone::Spine, 0.11f},
@@ -71,7 +71,7 @@ struct Shape {
   int direction = 1;
 };
 
-struct JointSpec {
+struct JointSetup {
   Vector3 axis;       // character frame
   Vector3 secondary;  // character frame
   float lowX = 0, highX = 0, limitY = 0, limitZ = 0;  // degrees
@@ -426,7 +426,7 @@ bool RagdollPuppet::BuildHumanoid(Transform* targetRoot, const RagdollConfig& co
     }
   };
 
-  auto jointOf = [&](HumanBone bone) -> JointSpec {
+  auto jointOf = [&](HumanBone bone) -> JointSetup {
     auto armDir = [&](HumanBone from, HumanBone to) { return SafeDir(P(to) - P(from), Vector3::Right()); };
     auto bendAxis = [&](Vector3 d) { return SafeDir(Vector3::Cross(d, fwd), Vector3::Up()); };
     const Vector3 right = Vector3::Right(), up = Vector3::Up();
@@ -470,7 +470,7 @@ bool RagdollPuppet::BuildHumanoid(Transform* targetRoot, const RagdollConfig& co
   };
 
   float shareSum = 0;
-  for (const MuscleSpec& s : kLayout) shareSum += s.massShare;
+  for (const MuscleEntry& s : kLayout) shareSum += s.massShare;
   const float totalMass = std::max(config.totalMass, 0.1f);
   const auto motion = config.angularLimits ? ConfigurableJointMotion::Limited : ConfigurableJointMotion::Free;
   angularLimits_ = config.angularLimits;
@@ -507,28 +507,28 @@ bool RagdollPuppet::BuildHumanoid(Transform* targetRoot, const RagdollConfig& co
   boneToMuscle_.fill(-1);
   std::vector<Muscle*> made;
   for (int i = 0; i < kBodyMuscles; ++i) {
-    const MuscleSpec& spec = kLayout[i];
-    GameObject* g = GameObject::Create(std::string(HumanBoneName(spec.bone)) + " Muscle", &transform());
+    const MuscleEntry& entry = kLayout[i];
+    GameObject* g = GameObject::Create(std::string(HumanBoneName(entry.bone)) + " Muscle", &transform());
     g->SetLayer(muscleLayer_);
-    g->transform().SetPosition(toWorld(P(spec.bone)));
+    g->transform().SetPosition(toWorld(P(entry.bone)));
     g->transform().SetRotation(frameRot);
-    Rigidbody* rb = makeBody(g, totalMass * spec.massShare / shareSum);
-    Collider* col = addCollider(g, shapeOf(spec.bone));
+    Rigidbody* rb = makeBody(g, totalMass * entry.massShare / shareSum);
+    Collider* col = addCollider(g, shapeOf(entry.bone));
     auto* relay = g->AddComponent<MuscleCollisionBroadcaster>();
     auto* m = g->AddComponent<Muscle>();
     m->index_ = i;
-    m->group_ = spec.group;
-    m->bone_ = spec.bone;
+    m->group_ = entry.group;
+    m->bone_ = entry.bone;
     m->puppet_ = this;
     m->body_ = rb;
     m->collider_ = col;
-    m->target_ = skeleton.Get(spec.bone);
+    m->target_ = skeleton.Get(entry.bone);
     relay->puppet_ = this;
     relay->muscleIndex_ = i;
-    if (spec.parent != HumanBone::Count) {
-      const int parent = boneToMuscle_[static_cast<size_t>(BoneIndex(spec.parent))];
+    if (entry.parent != HumanBone::Count) {
+      const int parent = boneToMuscle_[static_cast<size_t>(BoneIndex(entry.parent))];
       m->parentIndex_ = parent;
-      JointSpec js = jointOf(spec.bone);
+      JointSetup js = jointOf(entry.bone);
       auto* j = g->AddComponent<ConfigurableJoint>();
       j->SetConnectedBody(made[static_cast<size_t>(parent)]->Body());
       j->SetAnchor(Vector3{});
@@ -548,7 +548,7 @@ bool RagdollPuppet::BuildHumanoid(Transform* targetRoot, const RagdollConfig& co
       j->SetAngularZLimit({js.limitZ, 0, 0});
       m->joint_ = j;
     }
-    boneToMuscle_[static_cast<size_t>(BoneIndex(spec.bone))] = i;
+    boneToMuscle_[static_cast<size_t>(BoneIndex(entry.bone))] = i;
     made.push_back(m);
     muscles_.emplace_back(m);
   }

@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 
 class CharacterBase;
 
@@ -48,9 +49,11 @@ class Weapon : public engine::Component {
   // The holding fighter; null while the weapon lies free.
   CharacterBase* Owner() const;
   void SetOwner(CharacterBase* owner);
-  bool IsPickedUp() const { return static_cast<bool>(owner_); }
+  bool IsPickedUp() const;
   float DropTime() const { return static_cast<float>(dropTime_); }
   void SetDropTime(float t) { dropTime_ = t; }
+  // The weapon's live rigid body; null while it is held.
+  engine::Rigidbody* Body() const;
   // Whether the drop lock is over: PICK_UP_LOCK seconds of real time since DropTime.
   bool PickUpLockOver() const;
 

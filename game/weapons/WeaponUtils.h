@@ -27,6 +27,11 @@ float RealNow();
 // Through the sound manager, always at full volume.
 void PlaySFX(const std::string& name);
 
+// An instance of `prefab` under `parent` at a world position and rotation (Instantiate
+// itself takes them as local values). Null when there is no template.
+engine::GameObject* SpawnAt(const engine::Prefab* prefab, engine::Vector3 position, engine::Quaternion rotation,
+                            engine::Transform* parent);
+
 // A template field that names a template file ("Weapons/FX/Spark") or holds the
 // template's object tree right there ({ "name": "Bullet", "components": [...] }), so
 // that a weapon can keep its bullet inside its own file.

@@ -539,25 +539,28 @@ TEST_F(TransitionTest, TriggerFiresOneTransitionAndIsConsumed) {
 
 TEST_F(TransitionTest, ExitTimesWaitForTheirMoment) {
   struct Case {
-    const char* clip;   // Loop: 1 s looping; Once: 0.5 s
+    const char* clip;  // Loop: 1 s looping; Once: 0.5 s
     float exitTime;
-    float triggerAt;    // seconds; < 0: no condition
-    float leavesAt;     // seconds
+    float triggerAt;  // seconds; < 0: no condition
+    float leavesAt;   // seconds
   };
   const Case cases[] = {
-      {"Test/Loop", 0.5f, -1, 0.5f},   {"Test/Loop", 1.5f, -1, 1.5f}, {"Test/Loop", 2.0f, -1, 2.0f},
+      {"Test/Loop", 0.5f, -1, 0.5f},
+      {"Test/Loop", 1.5f, -1, 1.5f},
+      {"Test/Loop", 2.0f, -1, 2.0f},
       {"Test/Once", 0.9f, -1, 0.45f},
-      {"Test/Once", 0.5f, 1.0f, 1.0f},  // a clip that has ended stays ready
-      {"Test/Loop", 0.5f, 0.7f, 1.5f},  // a loop waits for the next pass
+      {"Test/Once", 0.5f, 1.0f, 1.0f + 1.0f / 60},  // an ended clip stays ready: the next frame goes
+      {"Test/Loop", 0.5f, 0.7f, 1.5f},              // a loop waits for the next pass
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.clip) + " exit " + std::to_string(c.exitTime) + " trigger " +
                  std::to_string(c.triggerAt));
     std::string conditions = c.triggerAt < 0 ? "[]" : R"([{"parameter": "Go"}])";
     Animator* a = MakeFighter(Controller(std::string(R"({"parameters": [{"name": "Go", "type": "trigger"}],
-      "layers": [{"states": [{"name": "A", "clip": ")") + c.clip + R"("}, {"name": "B", "clip": "Test/Loop"}],
-        "transitions": [{"from": "A", "to": "B", "duration": 0.1, "exitTime": )" + std::to_string(c.exitTime) +
-                                         R"(, "conditions": )" + conditions + "}]}]}"));
+      "layers": [{"states": [{"name": "A", "clip": ")") +
+                                         c.clip + R"("}, {"name": "B", "clip": "Test/Loop"}],
+        "transitions": [{"from": "A", "to": "B", "duration": 0.1, "exitTime": )" +
+                                         std::to_string(c.exitTime) + R"(, "conditions": )" + conditions + "}]}]}"));
     ASSERT_NE(a->Controller(), nullptr);
     const float dt = 1.0f / 60;
     int frame = 0;
@@ -618,8 +621,9 @@ TEST_F(TransitionTest, BoolTransitionsGoAndComeBack) {
   Animator* a = MakeFighter(Controller(R"({
     "parameters": [{"name": "Flag", "type": "bool"}],
     "layers": [{"states": [{"name": "A", "clip": "Test/Loop"}, {"name": "B", "clip": "Test/Loop"}],
-      "transitions": [{"from": "A", "to": "B", "duration": 0.2, "conditions": [{"parameter": "Flag", "mode": "true"}]},
-                      {"from": "B", "to": "A", "duration": 0.2, "conditions": [{"parameter": "Flag", "mode": "false"}]}]}]})"));
+      "transitions": [
+        {"from": "A", "to": "B", "duration": 0.2, "conditions": [{"parameter": "Flag", "mode": "true"}]},
+        {"from": "B", "to": "A", "duration": 0.2, "conditions": [{"parameter": "Flag", "mode": "false"}]}]}]})"));
   RunFrames(2);
   a->SetBool("Flag", true);
   RunFrames(1);
@@ -763,7 +767,8 @@ TEST_F(TransitionTest, BlendTreesWeighTheirChildren) {
   for (int yaw : {0, 40, 60, 80, 90}) {
     Quaternion q = Quaternion::AngleAxis(static_cast<float>(yaw), Vector3::Up());
     AddClip("Test/Yaw" + std::to_string(yaw), R"({"length": 1, "loop": true, "tracks": [{"bone": "Chest",
-        "rotations": [[0, 0, )" + std::to_string(q.y) + ", 0, " + std::to_string(q.w) + "]]}]}");
+        "rotations": [[0, 0, )" + std::to_string(q.y) +
+                                                  ", 0, " + std::to_string(q.w) + "]]}]}");
   }
   auto blend = [](std::vector<std::pair<float, float>> weightsAndYaws) {
     double s = 0, c = 0;
@@ -782,10 +787,12 @@ TEST_F(TransitionTest, BlendTreesWeighTheirChildren) {
                        {0, 0.5f, 40},
                        {1.0f / 3, 1.0f / 3, blend({{0.5f, 0}, {0.25f, 40}, {0.25f, 80}})},
                        {2, 0, 40}};
-  Animator* a = MakeFighter(Controller(R"({"parameters": [{"name": "X", "type": "float"}, {"name": "Y", "type": "float"}],
+  Animator* a =
+      MakeFighter(Controller(R"({"parameters": [{"name": "X", "type": "float"}, {"name": "Y", "type": "float"}],
     "layers": [{"states": [
       {"name": "Line", "blendTree": {"type": "1d", "parameter": "X", "children": [
-        {"clip": "Test/Yaw90", "threshold": 2}, {"clip": "Test/Yaw0", "threshold": 0}, {"clip": "Test/Yaw60", "threshold": 1}]}},
+        {"clip": "Test/Yaw90", "threshold": 2}, {"clip": "Test/Yaw0", "threshold": 0},
+        {"clip": "Test/Yaw60", "threshold": 1}]}},
       {"name": "Plane", "blendTree": {"type": "2d", "x": "X", "y": "Y", "children": [
         {"clip": "Test/Yaw0", "position": [0, 0]}, {"clip": "Test/Yaw40", "position": [1, 0]},
         {"clip": "Test/Yaw80", "position": [0, 1]}]}}]}]})"));

@@ -136,6 +136,9 @@ class RagdollTest : public test::CoreTest {
   }
 
   Physics* physics_ = nullptr;
+
+ public:
+  void Frames(int n) { RunFrames(n); }
 };
 
 // --- building ---
@@ -519,6 +522,24 @@ TEST(RagdollListeners, RemovingDuringInvokeSkipsTheRemovedOne) {
   EXPECT_EQ(list.Add(nullptr), 0);
 }
 
+// --- lifetime ---
+
+TEST_F(RagdollTest, LosingALimbOrTheWholeFighterIsSafe) {
+  auto f = MakeFighter();
+  auto g = MakeFighter({.at = {2, 0, 0}});
+  RunSeconds(0.5);
+  Object::Destroy(&M(*f, HumanBone::LeftHand)->gameObject());
+  g->behaviour->Unpin();
+  RunFrames(1);
+  Object::Destroy(g->root);
+  RunSeconds(1);
+  EXPECT_EQ(f->puppet->GetMuscle(HumanBone::LeftHand), nullptr);
+  EXPECT_EQ(f->puppet->MuscleCount(), 16);
+  EXPECT_LT(HipsError(*f), 0.05f);
+  EXPECT_EQ(f->behaviour->State(), PuppetState::Puppet);
+  EXPECT_EQ(physics_->BodyCount(), 15 + 1);  // this fighter's muscles and its movement capsule
+}
+
 // --- tuning ---
 
 TEST_F(RagdollTest, PerMuscleTuningReachesJointsAndBodies) {
@@ -593,29 +614,27 @@ TEST_F(RagdollTest, PropMuscleHoldsAndReleasesAnObject) {
 
 // --- determinism ---
 
-std::vector<Vector3> RunScene(RagdollTest& t, const std::function<std::unique_ptr<Fighter>()>& make,
-                              const std::function<void(int64_t)>& run) {
-  (void)t;
-  auto f = make();
+// Five seconds of one fighter knocked down by a blow at one second and getting up; the
+// hips' position after every frame.
+std::vector<Vector3> RunScene(RagdollTest& t, std::unique_ptr<Fighter> f) {
   std::vector<Vector3> hips;
   for (int frame = 0; frame < 300; ++frame) {
     if (frame == 60) {
       Muscle* head = f->puppet->GetMuscle(HumanBone::Head);
       head->gameObject().GetComponent<MuscleCollisionBroadcaster>()->Hit(10, {1500, 0, -2500}, head->Position());
     }
-    run(1);
+    t.Frames(1);
     hips.push_back(f->puppet->GetMuscle(HumanBone::Hips)->Position());
   }
   return hips;
 }
 
 TEST_F(RagdollTest, TwoRunsStepToIdenticalHips) {
-  auto make = [this] { return MakeFighter({.at = {0.5f, 0, -1}, .yaw = 20}); };
-  auto run = [this](int64_t n) { RunFrames(static_cast<int>(n)); };
-  std::vector<Vector3> first = RunScene(*this, make, run);
-  TearDown();
+  const FighterOptions options{.at = {0.5f, 0, -1}, .yaw = 20};
+  std::vector<Vector3> first = RunScene(*this, MakeFighter(options));
+  TearDown();  // a fresh engine and world, built the same way
   SetUp();
-  std::vector<Vector3> second = RunScene(*this, make, run);
+  std::vector<Vector3> second = RunScene(*this, MakeFighter(options));
   ASSERT_EQ(first.size(), second.size());
   for (size_t i = 0; i < first.size(); ++i) {
     ASSERT_EQ(first[i].x, second[i].x) << "frame " << i;

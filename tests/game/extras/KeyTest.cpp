@@ -260,7 +260,6 @@ TEST_F(ShippedKeyTest, TheShippedFighterCollectsTheShippedKey) {
   const int pickup = engine::Layers::NameToLayer("Pickup");
   EXPECT_FALSE(engine::Physics::Current()->GetIgnoreLayerCollision(character, pickup))
       << "ProjectSettings/Physics.json must not ignore Character against Pickup";
-  engine::Physics::Current()->SetLayerCollision(character, pickup, true);  // SCRATCH
 
   E().Scenes().LoadScene("Gameplay");
   RunFrames(2);
