@@ -9,6 +9,8 @@
 
 #include "bench/AllocationCounter.h"
 #include "engine/core/Time.h"
+#include "engine/data/Json.h"
+#include "engine/data/Resources.h"
 #include "engine/data/SceneFile.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
@@ -29,7 +31,13 @@ struct Match {
     config.engine.dataDir = dir.Path();
     config.engine.seed = seed;
     runtime = std::make_unique<engine::Runtime>(config);
-    E().Scenes().LoadScene("Gameplay");
+    // The real match scene with a four-fighter arena already in place.
+    auto text = engine::Resources::LoadText("Scenes/Gameplay.scene");
+    auto doc = engine::Json::Parse(*text);
+    for (auto& o : (*doc)["objects"])
+      if (o["name"] == "Gameplay") o["children"].push_back({{"template", "Arenas/level-4"}});
+    engine::Resources::AddText("Scenes/BenchMatch.scene", doc->dump());
+    E().Scenes().LoadScene("BenchMatch");
     E().RunFrames(2);
   }
   engine::Engine& E() { return runtime->GetEngine(); }

@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/data/SceneFile.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "game/match/CharacterBase.h"
 #include "game/match/Gameplay.h"
@@ -61,8 +62,11 @@ void Autopilot::Update() {
   // Close in, but stop pushing into the opponent once it is within reach.
   engine::Vector2 stick = toGoal.Magnitude() > 0.6f && !inRange ? StickFor(toGoal, body->CameraTransform()) : engine::Vector2{};
   input->SetControlValue(kStickPath, stick, InstanceId());
-  // A press, then a release on the next frame, so every attack is a fresh press.
-  bool press = inRange && !attackHeld_;
+  // A press, then a release, at about the pace a thumb taps (every 0.6 s): a press
+  // on every frame would attack far more often than anyone can.
+  const double now = engine::Time::TimeSinceStart();
+  bool press = inRange && !attackHeld_ && now - lastPress_ >= kTapInterval;
+  if (press) lastPress_ = now;
   input->SetControlValue(kAttackPath, press ? 1.0f : 0.0f, InstanceId());
   attackHeld_ = press;
 }

@@ -23,5 +23,7 @@ class Autopilot : public engine::Component {
 
  private:
   void Release();
+  static constexpr double kTapInterval = 0.6;
   bool attackHeld_ = false;
+  double lastPress_ = -1e9;
 };

@@ -1,9 +1,11 @@
 #include "game/devtools/MatchRunner.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/data/SceneFile.h"
 #include "game/foundation/Profile.h"
@@ -13,7 +15,12 @@
 
 KA_REGISTER_COMPONENT(MatchRunner)
 
-void MatchRunner::Start() { BeginMatch(); }
+// KNOCKABOUT_MATCH_TRACE=1 logs every fighter's place and health every 5 game seconds.
+void MatchRunner::Start() {
+  const char* trace = std::getenv("KNOCKABOUT_MATCH_TRACE");
+  trace_ = trace != nullptr && *trace != '\0' && *trace != '0';
+  BeginMatch();
+}
 
 void MatchRunner::BeginMatch() {
   phase_ = Phase::Loading;
@@ -33,6 +40,20 @@ void MatchRunner::Update() {
       }
       break;
     case Phase::Playing:
+      if (trace_ && match != nullptr && now >= nextTrace_) {
+        nextTrace_ = now + 5.0;
+        std::string line = "trace t=" + std::to_string(static_cast<int>(now - startTime_));
+        for (auto& ref : match->characters) {
+          CharacterBase* c = ref.Get();
+          if (c == nullptr || !c->character) continue;
+          engine::Vector3 p = c->character->Position();
+          char buf[160];
+          std::snprintf(buf, sizeof buf, " [%s (%.1f,%.1f,%.1f) hp=%.2f %s%s]", c->gameObject().Name().c_str(), p.x, p.y, p.z,
+                        c->Health(), c->Standing() ? "up" : "down", c->isPlayer ? " player" : "");
+          line += buf;
+        }
+        engine::Log::Info(line);
+      }
       if (match != nullptr && match->CurrentState() == Gameplay::State::End) {
         endTime_ = now;
         won_ = Gameplay::Win();

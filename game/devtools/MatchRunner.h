@@ -40,4 +40,6 @@ class MatchRunner : public engine::Component {
   bool won_ = false;
   bool timedOut_ = false;
   bool finished_ = false;
+  bool trace_ = false;
+  double nextTrace_ = 0;
 };

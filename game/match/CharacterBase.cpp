@@ -235,6 +235,12 @@ void CharacterBase::UpdateAttackType() {
 
 void CharacterBase::Update() {
   if (!Active || Death()) return;
+  // A fighter thrown out of the arena is out of the match: it would fall for ever and
+  // the match would never end.
+  if (CustomCharacter* body = character.Get(); body != nullptr && body->Position().y < kFallOutHeight) {
+    Die();
+    return;
+  }
   UpdateAnimator();
   UpdateAutoAim();
   if (!isPlayer && !isDummy && Standing()) UpdateAIMove();

@@ -37,6 +37,8 @@ class CharacterBase : public engine::Component {
   static constexpr const char* ATTACK_TRIGGER_ANIM_PARAM = "Attack";
   static constexpr float turnFrequency = 1.0f;
   static constexpr float speedFrequency = 1.0f;
+  // Below this height (m) a fighter has left the arena and dies.
+  static constexpr float kFallOutHeight = -10.0f;
   static constexpr int Ground = engine::Animator::StringToHash("OnGround");
   static constexpr int Crouch = engine::Animator::StringToHash("Crouch");
   static constexpr int Jump = engine::Animator::StringToHash("Jump");

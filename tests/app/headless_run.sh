@@ -19,6 +19,14 @@ grep -qx '\[warning\] Init game data!' "$dir/first.log"
 ! grep -q 'Init game data!' "$dir/second.log"
 ! grep -q '^\[error\]' "$dir/first.log" "$dir/second.log"
 
+# The autopilot's match run: one line per match in the fixed format, and the same
+# seed and starting folder print the same lines, byte for byte.
+"$bin" --headless --matches 2 --seed 3 --data-dir "$dir/m1" >"$dir/m1.txt" 2>/dev/null
+"$bin" --headless --matches 2 --seed 3 --data-dir "$dir/m2" >"$dir/m2.txt" 2>/dev/null
+[ "$(wc -l <"$dir/m1.txt")" -eq 2 ]
+grep -Evq '^match [0-9]+: arena=[a-z0-9-]+ result=(won|lost) seconds=[0-9]+\.[0-9] knockouts=[0-9]+ coins=-?[0-9]+ level=-?[0-9]+$' "$dir/m1.txt" && exit 1
+cmp "$dir/m1.txt" "$dir/m2.txt"
+
 # A bad flag is refused with a usage line and no run.
 if "$bin" --frames 2>/dev/null; then exit 1; fi
 echo "headless run ok"

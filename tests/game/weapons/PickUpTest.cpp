@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "engine/anim/Animator.h"
-#include "game/foundation/GameConst.h"
+#include "game/foundation/Boot.h"
+#include "game/match/Gameplay.h"
 #include "game/weapons/MeleeWeapon.h"
 #include "game/weapons/PickWeapon.h"
 #include "game/weapons/WeaponPickUpTrigger.h"
