@@ -19,8 +19,9 @@ void Bullet::OnTriggerEnter(engine::Collider& other) {
   if (!Enabled() || !gameObject().ActiveInHierarchy()) return;  // stopped earlier in this step
   // Triggers (pick-up zones, attack sensors) are no bodies to stop at.
   if (other.IsTrigger() || !weapon_utils::InLayerMask(hitLayers, other.gameObject().Layer())) return;
-  if (CharacterBase* fighter = other.gameObject().GetComponentInParent<CharacterBase>())
-    fighter->TakeDamage(damage, DamageType::Bullet);
+  CharacterBase* fighter = other.gameObject().GetComponentInParent<CharacterBase>();
+  if (fighter != nullptr && fighter == shooter.Get()) return;
+  if (fighter != nullptr) fighter->TakeDamage(damage, DamageType::Bullet);
   Hit();
 }
 

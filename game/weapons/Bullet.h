@@ -3,6 +3,9 @@
 // the first thing of `hitLayers` its trigger meets, hurting the fighter it belongs to,
 // or once it has flown `lifeTime` metres. A stopped bullet is deactivated, not
 // destroyed. It needs a trigger collider and a kinematic body to meet static walls.
+//
+// It flies through the fighter that fired it: in the guard pose the gun hand is inside
+// the fighter's own movement capsule, so every shot would start by striking the shooter.
 #include <cstdint>
 #include <memory>
 
@@ -10,6 +13,8 @@
 #include "engine/core/Math.h"
 #include "engine/data/SceneFile.h"
 #include "game/weapons/WeaponUtils.h"
+
+class CharacterBase;
 
 class Bullet : public engine::Component {
   KA_COMPONENT(Bullet)
@@ -34,6 +39,8 @@ class Bullet : public engine::Component {
   float damage = 0.1f;
   engine::Vector3 direction{};
   float travel = 0;  // metres flown so far
+  // The fighter that fired it; none for a bullet fired by no one.
+  engine::Ref<CharacterBase> shooter;
 
   void Fire(engine::Vector3 dir) { direction = dir; }
   // Stops the bullet: sound, impact effect, then the bullet goes inactive.

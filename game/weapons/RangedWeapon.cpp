@@ -25,6 +25,7 @@ bool RangedWeapon::Attack(CharacterBase& /*fighter*/) {
       engine::Vector3 aim = body->Position() + engine::Vector3::Up() * muzzle.Position().y;
       dir = weapon_utils::UnitFromTo(muzzle.Position(), aim);
     }
+    b->shooter = owner;
     b->Fire(dir);
     shot->transform().SetPosition(muzzle.Position());
     shot->SetActive(true);

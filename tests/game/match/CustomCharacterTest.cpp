@@ -79,7 +79,8 @@ TEST_F(MovementBodyTest, OffTheMeshRequestsDoNothingButStopStillZeroes) {
 
 TEST_F(MovementBodyTest, ALookAtTargetTurnsTheBodyUnlessTheControllerIsDisabled) {
   CustomCharacter* enemy = Enemies().front()->character.Get();
-  Match().Player()->isDummy = true;
+  // Nobody aims or walks by itself: only the target set here turns the body.
+  for (CharacterBase* c : Fighters()) c->Active = false;
   struct Case {
     bool enabled;
     bool turns;

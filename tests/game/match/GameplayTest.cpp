@@ -35,7 +35,14 @@ TEST_F(MatchTest, FirstMatchBuildsTheTutorialWithADressedFighterAtEverySpawnPoin
   }
   ASSERT_NE(Match().Player(), nullptr);
   EXPECT_EQ(Match().Player()->gameObject().Name(), OutfitItem::Instance()->Current());
-  for (CharacterBase* c : Enemies()) EXPECT_EQ(c->gameObject().Name(), "outfit-boxer") << "the spawner's own outfit first";
+  for (PlayerSpawner* s : spawners) {
+    if (s->Type() != PlayerSpawner::PlayerType::Enemy) continue;
+    bool dressed = false;
+    for (CharacterBase* c : Enemies())
+      dressed |= engine::Vector3::Distance(c->transform().Position(), s->transform().Position()) < 1e-3f &&
+                 c->gameObject().Name() == s->skin;
+    EXPECT_TRUE(dressed) << "the spawner's own outfit first: " << s->skin;
+  }
 }
 
 TEST_F(MatchTest, GlovesTargetGroupAndConfinerFollowTheFighters) {

@@ -52,6 +52,7 @@ TEST_F(RangedTest, AShotFlashesAtTheMuzzleAndFiresABulletOutOfIt) {
   Bullet* b = pistol->LastBullet();
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->transform().Parent(), &shooter->transform());
+  EXPECT_EQ(b->shooter.Get(), shooter);
   EXPECT_TRUE(b->gameObject().ActiveInHierarchy());
   EXPECT_LT(engine::Vector3::Distance(b->transform().Position(), Muzzle().Position()), 1e-4f);
   EXPECT_LT(engine::Vector3::Distance(b->direction, Muzzle().Forward()), 1e-5f) << "no target: straight out";
@@ -124,7 +125,11 @@ TEST_F(WeaponTest, ABulletStopsAtWhatItsLayersNameAndHurtsOnlyFighters) {
     bool stops;
     bool hurts;
   };
+  CharacterBase* shooter = Fighter({4, 0, 0}, 0, "Shooter");
+  shooter->Init();
+  RunFrames(2);
   for (Case c : {Case{"a fighter's body", BodyCollider(*fighter), true, true},
+                 Case{"the body of the fighter that fired it", BodyCollider(*shooter), false, false},
                  Case{"a fighter's limb (not on its layers)", MuscleCollider(*fighter, engine::HumanBone::Head), false, false},
                  Case{"a wall", wallCollider, true, false},
                  Case{"a weapon (not on its layers)", batSolid, false, false},
@@ -134,10 +139,13 @@ TEST_F(WeaponTest, ABulletStopsAtWhatItsLayersNameAndHurtsOnlyFighters) {
     g->transform().SetPosition({0, 30, 30});
     auto* b = g->AddComponent<Bullet>();
     b->hitLayers = weapon_test::Bit("Character") | weapon_test::Bit("Wall") | weapon_test::Bit("Pickup");
+    b->shooter = shooter;
     const float health = fighter->Health();
+    const float shooterHealth = shooter->Health();
     b->OnTriggerEnter(*c.collider);
     EXPECT_EQ(!g->ActiveSelf(), c.stops);
     EXPECT_NEAR(health - fighter->Health(), c.hurts ? b->damage : 0.0f, 1e-6f);
+    EXPECT_EQ(shooter->Health(), shooterHealth);
   }
 }
 
