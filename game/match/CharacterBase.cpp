@@ -298,7 +298,11 @@ void CharacterBase::Punch(engine::Vector3 center) {
   if (hitPuppet == nullptr) return;
   CharacterBase* victim = hitPuppet->gameObject().GetComponentInParent<CharacterBase>();
   if (victim == nullptr) return;
-  if (config.hitFX) engine::Instantiate(config.hitFX.get(), center, engine::Quaternion::Identity(), &transform());
+  if (config.hitFX)
+    if (engine::GameObject* fx = engine::Instantiate(config.hitFX.get(), &transform())) {
+      fx->transform().SetPosition(center);  // at the blow, in world space
+      fx->transform().SetRotation(engine::Quaternion::Identity());
+    }
   victim->TakeDamage(Damage(), DamageType::Punch);
   if (CustomCharacter* body = victim->character.Get())
     body->Push(UnitFromTo(center, body->Position()), engine::Random::Range(0.0f, 0.5f));

@@ -28,8 +28,8 @@ void Bullet::OnTriggerEnter(engine::Collider& other) {
 void Bullet::Hit() {
   weapon_utils::PlaySFX(SFXConst::BULLET_HIT());
   if (hitFX) {
-    engine::GameObject* fx = weapon_utils::SpawnAt(hitFX.get(), transform().Position(), transform().Rotation(),
-                                                   transform().Parent());
+    engine::GameObject* fx =
+        weapon_utils::SpawnAt(hitFX.get(), transform().Position(), transform().Rotation(), transform().Parent());
     if (fx != nullptr) fx->SetActive(true);
   }
   gameObject().SetActive(false);

@@ -53,7 +53,8 @@ bool ThrowWeapon::Attack(CharacterBase& fighter) {
 void ThrowWeapon::OnTriggerEnter(engine::Collider& other) {
   // Only solid things are hit: another trigger (a fighter's attack sensor) is no body.
   CharacterBase* from = thrower.Get();
-  if (from == nullptr || other.IsTrigger() || !weapon_utils::InLayerMask(throwToLayers, other.gameObject().Layer())) return;
+  if (from == nullptr || other.IsTrigger() || !weapon_utils::InLayerMask(throwToLayers, other.gameObject().Layer()))
+    return;
   CharacterBase* fighter = other.gameObject().GetComponentInParent<CharacterBase>();
   if (fighter == nullptr || fighter == from) return;
   // Cleared first: the blow may end the match, and nothing it sets off may hit again.

@@ -54,7 +54,8 @@ bool Weapon::IsPickedUp() const { return owner_.Get() != nullptr; }
 
 void Weapon::Awake() {
   weaponColliders.clear();
-  for (engine::Collider* c : gameObject().GetComponentsInChildren<engine::Collider>(true)) weaponColliders.emplace_back(c);
+  for (engine::Collider* c : gameObject().GetComponentsInChildren<engine::Collider>(true))
+    weaponColliders.emplace_back(c);
 }
 
 engine::Rigidbody* Weapon::Body() const {

@@ -24,7 +24,8 @@ class MeleeTest : public WeaponTest {
   void SetUp() override {
     WeaponTest::SetUp();
     attacker = Fighter({0, 0, 0}, 0, "Attacker");
-    victim = Fighter({0, 0, 1.2f}, 180, "Victim");
+    // Out of reach of each other's attack sensors: the strikes are the test's own.
+    victim = Fighter({0, 0, 2.5f}, 180, "Victim");
     Settle();
     sword = static_cast<MeleeWeapon*>(MakeWeapon("Weapons/Sword", {3, 0.3f, 0}));
     ASSERT_NE(sword, nullptr);

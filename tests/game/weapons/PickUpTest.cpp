@@ -78,12 +78,12 @@ struct RuleCase {
 };
 
 TEST_F(WeaponTest, OnlyAStandingEmptyHandedFighterTakesAnUnlockedWeapon) {
-  for (RuleCase c : {RuleCase{"standing, empty-handed", Setup::Standing, true},
-                     RuleCase{"knocked down", Setup::KnockedDown, false},
-                     RuleCase{"already holding", Setup::AlreadyHolding, false},
-                     RuleCase{"a ragdoll limb, not the fighter's body", Setup::RagdollCollider, false},
-                     RuleCase{"a body on the fighters' layer that is no fighter", Setup::StrayBody, false},
-                     RuleCase{"dropped a second ago", Setup::DroppedASecondAgo, false}}) {
+  for (RuleCase c :
+       {RuleCase{"standing, empty-handed", Setup::Standing, true}, RuleCase{"knocked down", Setup::KnockedDown, false},
+        RuleCase{"already holding", Setup::AlreadyHolding, false},
+        RuleCase{"a ragdoll limb, not the fighter's body", Setup::RagdollCollider, false},
+        RuleCase{"a body on the fighters' layer that is no fighter", Setup::StrayBody, false},
+        RuleCase{"dropped a second ago", Setup::DroppedASecondAgo, false}}) {
     SCOPED_TRACE(c.name);
     Restart();
     CharacterBase* a = Fighter({0, 0, 0});
@@ -221,15 +221,17 @@ TEST_F(WeaponTest, TwoFightersEnteringInTheSameStepTheFirstTakesIt) {
   // are reported in creation order of their colliders, so the first fighter made wins.
   Weapon* sword = MakeWeapon("Weapons/Sword", {0, 0.3f, 8});
   RunFrames(2);
-  CharacterBase* c = Fighter({-0.65f, 0, 3}, 0, "C");
-  CharacterBase* d = Fighter({0.65f, 0, 3}, 0, "D");
+  CharacterBase* c = Fighter({-0.75f, 0, 3}, 0, "C");
+  CharacterBase* d = Fighter({0.75f, 0, 3}, 0, "D");
   c->Init();
   d->Init();
   RunFrames(20);
   ASSERT_TRUE(c->Standing());
   ASSERT_TRUE(d->Standing());
-  // The trigger's centre lies 0.45 m along the sword: put it midway between them.
-  sword->Body()->SetPosition({0, 0.3f, 3 - 0.45f});
+  // The trigger's centre midway between them.
+  engine::Collider* zone = Solids(*sword, true).front();
+  engine::Vector3 offset = zone->Bounds().center - sword->transform().Position();
+  sword->Body()->SetPosition(engine::Vector3{0, 0.6f, 3} - offset);
   RunFrames(1);
   EXPECT_EQ(sword->Owner(), c);
   EXPECT_EQ(c->weapon.Get(), sword);
@@ -245,8 +247,8 @@ TEST_F(WeaponTest, AttackTypeFollowsWhatTheFighterHolds) {
     const char* path;
     float attackType;
   };
-  for (Case c : {Case{"Weapons/Bat", 1.0f / 3}, Case{"Weapons/Pistol", 2.0f / 3}, Case{"Weapons/Flamethrower", 2.0f / 3},
-                 Case{"Weapons/Brick", 1.0f}, Case{"Weapons/Bomb", 1.0f}}) {
+  for (Case c : {Case{"Weapons/Bat", 1.0f / 3}, Case{"Weapons/Pistol", 2.0f / 3},
+                 Case{"Weapons/Flamethrower", 2.0f / 3}, Case{"Weapons/Brick", 1.0f}, Case{"Weapons/Bomb", 1.0f}}) {
     SCOPED_TRACE(c.path);
     Weapon* w = MakeWeapon(c.path, {3, 0.3f, 3});
     ASSERT_NE(w, nullptr);
@@ -287,9 +289,9 @@ TEST_F(WeaponTest, APropTriggerHandsThePropToAStandingFightersEmptyPropMuscle) {
   EXPECT_EQ(a->PropMuscle->CurrentProp(), prop);
 }
 
-// The shipped layer matrix, the shipped fighter and a shipped weapon: a weapon lying
-// where a fighter stands is taken. This fails while the physics settings keep the
-// Character and Pickup layers apart.
+// The shipped layer matrix, the shipped fighter and a shipped weapon in the real match:
+// a weapon lying where a fighter stands is taken. Pick-up triggers must see the
+// fighters' bodies (Character against Pickup) but need not see their limbs.
 class ShippedPickUpTest : public engine::test::RuntimeTest {};
 
 TEST_F(ShippedPickUpTest, TheShippedFighterTakesAShippedWeaponItWalksInto) {

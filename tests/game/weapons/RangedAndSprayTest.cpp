@@ -21,7 +21,8 @@ class RangedTest : public WeaponTest {
   void SetUp() override {
     WeaponTest::SetUp();
     shooter = Fighter({0, 0, 0}, 0, "Shooter");
-    target = Fighter({0.5f, 0, 4}, 180, "Target");
+    // Beyond the pistol's attack range, so that only the test fires.
+    target = Fighter({0.5f, 0, 6.5f}, 180, "Target");
     Settle();
     pistol = static_cast<RangedWeapon*>(MakeWeapon("Weapons/Pistol", {3, 0.3f, 0}));
     ASSERT_NE(pistol, nullptr);
@@ -79,7 +80,7 @@ TEST_F(RangedTest, AShotAtTheDetectedTargetFliesAtMuzzleHeightAndHurtsIt) {
   EXPECT_NEAR(targetHealth - target->Health(), b->damage, 1e-6f);
   EXPECT_EQ(shooter->Health(), shooterHealth);
   EXPECT_EQ(Played("impact-6"), 1);
-  EXPECT_LT(b->travel, 5.0f);
+  EXPECT_LT(b->travel, 7.0f);
   // The bullet stays (inactive) and its impact effect came and went beside it.
   EXPECT_EQ(shooter->transform().ChildCount(), children + 1);
 }
@@ -99,7 +100,7 @@ TEST_F(WeaponTest, ABulletWithSpeedOneAndLifeTimeFiveStopsByItselfAfterFiveSecon
   RunSeconds(4.9);
   EXPECT_TRUE(g->ActiveSelf());
   EXPECT_NEAR(g->transform().Position().x, b->travel, 1e-3f);
-  EXPECT_TRUE(engine::test::RuntimeTest::E().RunUntil([&] { return !g->ActiveSelf(); }, 60));
+  EXPECT_TRUE(E().RunUntil([&] { return !g->ActiveSelf(); }, 60));
   EXPECT_NEAR(engine::Time::FixedTime() - start, 5.0f, 0.05f);
   EXPECT_GT(b->travel, 5.0f);
   EXPECT_EQ(Played("impact-6"), 1);
@@ -128,12 +129,12 @@ TEST_F(WeaponTest, ABulletStopsAtWhatItsLayersNameAndHurtsOnlyFighters) {
   CharacterBase* shooter = Fighter({4, 0, 0}, 0, "Shooter");
   shooter->Init();
   RunFrames(2);
-  for (Case c : {Case{"a fighter's body", BodyCollider(*fighter), true, true},
-                 Case{"the body of the fighter that fired it", BodyCollider(*shooter), false, false},
-                 Case{"a fighter's limb (not on its layers)", MuscleCollider(*fighter, engine::HumanBone::Head), false, false},
-                 Case{"a wall", wallCollider, true, false},
-                 Case{"a weapon (not on its layers)", batSolid, false, false},
-                 Case{"a pick-up trigger", batTrigger, false, false}}) {
+  for (Case c :
+       {Case{"a fighter's body", BodyCollider(*fighter), true, true},
+        Case{"the body of the fighter that fired it", BodyCollider(*shooter), false, false},
+        Case{"a fighter's limb (not on its layers)", MuscleCollider(*fighter, engine::HumanBone::Head), false, false},
+        Case{"a wall", wallCollider, true, false}, Case{"a weapon (not on its layers)", batSolid, false, false},
+        Case{"a pick-up trigger", batTrigger, false, false}}) {
     SCOPED_TRACE(c.name);
     engine::GameObject* g = engine::GameObject::Create("Bullet");
     g->transform().SetPosition({0, 30, 30});

@@ -26,22 +26,10 @@ inline uint32_t Bit(const char* name) { return 1u << LayerOf(name); }
 
 class WeaponTest : public engine::test::RuntimeTest {
  protected:
-  void SetUp() override {
-    RuntimeTest::SetUp();
-    OpenPickupToFighters();
-  }
-
   // A new process with an empty world (same data folder).
   void Restart() {
     Start();
-    OpenPickupToFighters();
     arena_ = nullptr;
-  }
-
-  // The weapons' own rules are tested whatever the shipped layer matrix says; whether
-  // the shipped matrix lets a pick-up trigger see a fighter is a test of its own.
-  void OpenPickupToFighters() {
-    engine::Physics::Current()->SetLayerCollision(LayerOf("Character"), LayerOf("Pickup"), true);
   }
 
   engine::GameObject* Arena() {
