@@ -10,6 +10,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/render/Renderer.h"
 #include "engine/runtime/Runtime.h"
 #include "game/devtools/Autopilot.h"
 #include "game/devtools/MatchRunner.h"
@@ -26,6 +27,8 @@ struct Options {
   std::optional<int> matches;
   std::optional<uint64_t> seed;
   std::filesystem::path dataDir;
+  std::filesystem::path screenshot;
+  std::string scene;  // hidden: start in this scene instead of Home (for screenshots)
   bool version = false;
 };
 
@@ -44,7 +47,7 @@ bool ParseNumber(const char* text, long long& out) {
 }
 
 int Usage(const std::string& why) {
-  std::fprintf(stderr, "knockabout: %s\nusage: knockabout [--headless] [--matches N] [--frames N] [--seed S] [--data-dir DIR] [--version]\n",
+  std::fprintf(stderr, "knockabout: %s\nusage: knockabout [--headless] [--matches N] [--frames N] [--seed S] [--data-dir DIR] [--screenshot FILE] [--version]\n",
                why.c_str());
   return 2;
 }
@@ -81,10 +84,20 @@ int main(int argc, char** argv) {
       const char* v = value("--data-dir");
       if (v == nullptr || *v == '\0') return Usage("--data-dir needs a folder");
       opt.dataDir = v;
+    } else if (a == "--screenshot") {
+      const char* v = value("--screenshot");
+      if (v == nullptr || *v == '\0') return Usage("--screenshot needs a file");
+      opt.screenshot = v;
+    } else if (a == "--scene") {
+      const char* v = value("--scene");
+      if (v == nullptr || *v == '\0') return Usage("--scene needs a scene name");
+      opt.scene = v;
     } else {
       return Usage("unknown flag " + a);
     }
   }
+  if (!opt.screenshot.empty() && (opt.headless || opt.matches || !opt.frames))
+    return Usage("--screenshot needs a window and --frames N");
   if (opt.version) {
     std::printf("knockabout %s\n", KA_VERSION);
     return 0;
@@ -107,7 +120,7 @@ int main(int argc, char** argv) {
   engine::Log::Info(std::string("knockabout ") + KA_VERSION + (e.Headless() ? " (headless)" : "") + ", data in " +
                     config.engine.dataDir.string());
 
-  e.Scenes().LoadScene(SceneName(SceneID::Home));
+  e.Scenes().LoadScene(opt.scene.empty() ? std::string(SceneName(SceneID::Home)) : opt.scene);
   bool timedOut = false;
   if (opt.matches) {
     engine::GameObject* driver = engine::GameObject::Create("Autopilot");
@@ -123,13 +136,19 @@ int main(int argc, char** argv) {
     };
   }
   long frame = 0;
+  bool shotFailed = false;
   while (!e.HasQuit()) {
     if (g_stop != 0 || (opt.frames && frame >= *opt.frames)) {
+      if (!opt.screenshot.empty() && g_stop == 0) {
+        engine::Renderer* renderer = engine::Renderer::Current();
+        shotFailed = renderer == nullptr || !renderer->CapturePng(opt.screenshot);
+        if (shotFailed) engine::Log::Error("no screenshot written to " + opt.screenshot.string());
+      }
       e.Quit();
       break;
     }
     e.RunFrame();
     ++frame;
   }
-  return timedOut ? 1 : 0;
+  return timedOut || shotFailed ? 1 : 0;
 }

@@ -12,6 +12,7 @@
 #include "engine/runtime/EngineComponents.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Renderer.h"
 #include "engine/runtime/Window.h"
 #include "engine/tween/Tween.h"
 
@@ -96,6 +97,7 @@ Runtime::Runtime(RuntimeConfig config) {
   engine_->AddModule(std::make_unique<Tweens>());
   engine_->AddModule(std::make_unique<Animators>());
   engine_->AddModule(std::make_unique<Audio>(config.engine.headless));
+  if (window_) engine_->AddModule(std::make_unique<Renderer>());
 }
 
 Runtime::~Runtime() {

@@ -14,15 +14,32 @@ std::unique_ptr<Window> Window::Open(const std::string& title, int width, int he
     Log::Warning(std::string("no display (") + SDL_GetError() + ")");
     return nullptr;
   }
+  // OpenGL 3.3 core; the renderer's shaders also build on GLES 3.0 for phones.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (w == nullptr) {
     Log::Warning(std::string("no window (") + SDL_GetError() + ")");
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
     return nullptr;
   }
+  SDL_GLContext context = SDL_GL_CreateContext(w);
+  if (context == nullptr) {
+    Log::Warning(std::string("no OpenGL 3.3 context (") + SDL_GetError() + ")");
+    SDL_DestroyWindow(w);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(w, context);
+  // The frame loop keeps to the target frame rate itself.
+  SDL_GL_SetSwapInterval(0);
   auto window = std::unique_ptr<Window>(new Window());
   window->window_ = w;
+  window->context_ = context;
   Screen::SetSize(width, height);
   float ddpi = 0;
   if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(w), &ddpi, nullptr, nullptr) == 0 && ddpi > 0) Screen::SetDpi(ddpi);
@@ -30,6 +47,7 @@ std::unique_ptr<Window> Window::Open(const std::string& title, int width, int he
 }
 
 Window::~Window() {
+  if (context_ != nullptr) SDL_GL_DeleteContext(context_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
 }
@@ -59,11 +77,8 @@ void Window::BeginFrame() {
 }
 
 void Window::EndFrame() {
-  // Blank until there is a renderer: keep the window's surface a dark colour.
-  if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 27, 31, 43));
-    SDL_UpdateWindowSurface(window_);
-  }
+  // The renderer drew into the back buffer during Render.
+  SDL_GL_SwapWindow(window_);
   int fps = Application::TargetFrameRate();
   if (fps <= 0) fps = 60;
   double frame = static_cast<double>(SDL_GetPerformanceCounter() - frameStart_) / SDL_GetPerformanceFrequency();

@@ -47,15 +47,28 @@ void Autopilot::Update() {
       }
     }
   engine::Vector3 goal = foe != nullptr ? foe->character->Position() : at;
+  Weapon* wanted = nullptr;
   if (!player->Holding())
     for (Weapon* w : engine::Engine::Current()->FindObjectsOfType<Weapon>()) {
-      if (w->IsPickedUp()) continue;
+      if (w->IsPickedUp() || IsSkipped(w)) continue;
       float d = engine::Vector3::Distance(at, w->transform().Position());
       if (d < foeDistance * 0.6f) {
         goal = w->transform().Position();
         foeDistance = d;
+        wanted = w;
       }
     }
+  // A player who stands on a weapon that will not come (still locked, say) walks on.
+  const double clock = engine::Time::TimeSinceStart();
+  if (wanted != nullptr && engine::Vector3::Distance(at, wanted->transform().Position()) < 1.0f) {
+    if (wanted != waitingFor_.Get()) {
+      waitingFor_ = wanted;
+      waitingSince_ = clock;
+    } else if (clock - waitingSince_ > kGiveUpSeconds) {
+      skipped_.emplace_back(wanted);
+      waitingFor_ = nullptr;
+    }
+  }
 
   engine::Vector3 toGoal = goal - at;
   bool inRange = foe != nullptr && engine::Vector3::Distance(at, foe->character->Position()) <= player->AttackRange();
@@ -64,11 +77,16 @@ void Autopilot::Update() {
   input->SetControlValue(kStickPath, stick, InstanceId());
   // A press, then a release, at about the pace a thumb taps (every 0.6 s): a press
   // on every frame would attack far more often than anyone can.
-  const double now = engine::Time::TimeSinceStart();
-  bool press = inRange && !attackHeld_ && now - lastPress_ >= kTapInterval;
-  if (press) lastPress_ = now;
+  bool press = inRange && !attackHeld_ && clock - lastPress_ >= kTapInterval;
+  if (press) lastPress_ = clock;
   input->SetControlValue(kAttackPath, press ? 1.0f : 0.0f, InstanceId());
   attackHeld_ = press;
+}
+
+bool Autopilot::IsSkipped(const Weapon* w) const {
+  for (const auto& ref : skipped_)
+    if (ref.Get() == w) return true;
+  return false;
 }
 
 void Autopilot::Release() {

@@ -5,7 +5,12 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
+#include <vector>
+
+#include "engine/core/Object.h"
+
 class CharacterBase;
+class Weapon;
 
 class Autopilot : public engine::Component {
   KA_COMPONENT(Autopilot)
@@ -24,6 +29,11 @@ class Autopilot : public engine::Component {
  private:
   void Release();
   static constexpr double kTapInterval = 0.6;
+  static constexpr double kGiveUpSeconds = 1.5;
+  bool IsSkipped(const Weapon* w) const;
+  engine::Ref<Weapon> waitingFor_;
+  double waitingSince_ = 0;
+  std::vector<engine::Ref<Weapon>> skipped_;
   bool attackHeld_ = false;
   double lastPress_ = -1e9;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -365,6 +366,14 @@ void CharacterBase::Drop() {
 
 void CharacterBase::InitAIMove() {
   steerSensor = gameObject().GetComponentInChildren<engine::SteeringSensor>(true);
+  // Steer around the arena only: other fighters are what it walks to, and its own
+  // ragdoll surrounds the body.
+  if (engine::SteeringSensor* s = steerSensor.Get()) {
+    uint32_t obstacles = 0;
+    for (const char* layer : {"Default", "Wall"})
+      if (int n = engine::Layers::NameToLayer(layer); n >= 0) obstacles |= 1u << n;
+    s->SetObstacleLayers(obstacles);
+  }
   CustomCharacter* body = character.Get();
   if (body == nullptr) return;
   randomDirection = body->Forward();

@@ -1,0 +1,42 @@
+#pragma once
+// Geometry the renderer draws, built on the CPU with no GL in sight so that it can be
+// checked in tests. Primitives are unit sized and get their real size from the model
+// matrix: the box spans -0.5..0.5, the sphere and the disc have radius 1, the
+// cylinder has radius 1 and runs from y = -0.5 to y = 0.5 (a capsule is that cylinder
+// plus a sphere at each end).
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+struct MeshVertex {
+  Vector3 position;
+  Vector3 normal;  // unit length
+};
+
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<uint32_t> indices;  // three per triangle
+  int TriangleCount() const { return static_cast<int>(indices.size() / 3); }
+};
+
+namespace meshes {
+
+// Four vertices per face so that each face keeps its own normal: 24 vertices, 12 triangles.
+MeshData Box();
+// `segments` around the y axis (at least 3), `rings` from pole to pole (at least 2):
+// (segments + 1) * (rings + 1) vertices, 2 * segments * (rings - 1) triangles.
+MeshData Sphere(int segments = 16, int rings = 10);
+// The open side of a cylinder: 2 * (segments + 1) vertices, 2 * segments triangles.
+MeshData Cylinder(int segments = 16);
+// A flat disc in the xz plane facing +y (the blob shadow): segments + 1 vertices,
+// `segments` triangles.
+MeshData Disc(int segments = 24);
+// Triangles of a mesh collider, each with its own face normal (three vertices per
+// triangle). Out-of-range indices and degenerate triangles are dropped.
+MeshData FromTriangles(const std::vector<Vector3>& vertices, const std::vector<int>& indices);
+
+}  // namespace meshes
+}  // namespace engine

@@ -1,0 +1,48 @@
+#include "game/items/SceneEvent.h"
+
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+
+KA_REGISTER_COMPONENT(SceneButton)
+
+// The engine lists no field reader for sliders yet; the unlock bars need one in their
+// scene files. Whoever registers it later in the engine replaces this one.
+namespace {
+const bool kSliderFields = [] {
+  engine::ComponentRegistry::Register<engine::Slider>([](engine::FieldList<engine::Slider>& f) {
+    f.Property("minValue", &engine::Slider::SetMinValue)
+        .Property("maxValue", &engine::Slider::SetMaxValue)
+        .Property("wholeNumbers", &engine::Slider::SetWholeNumbers)
+        .Property("value", &engine::Slider::SetValueWithoutNotify)
+        .Property("interactable", &engine::Slider::SetInteractable);
+  });
+  return true;
+}();
+}  // namespace
+
+void SceneEvent::Invoke() const {
+  // A handler may unload the scene that holds this event; work on a copy.
+  const std::vector<Call> now = calls;
+  for (const Call& call : now) {
+    engine::GameObject* target = call.target.Get();
+    if (target == nullptr) continue;
+    bool handled = false;
+    for (SceneCallTarget* t : target->GetComponents<SceneCallTarget>())
+      if (t->CallByName(call.method)) {
+        handled = true;
+        break;
+      }
+    if (!handled) engine::Log::Warning("No method '" + call.method + "' on '" + target->Name() + "'");
+  }
+  listeners_.Invoke();
+}
+
+void SceneButton::Awake() {
+  if (!button) button = gameObject().GetComponent<engine::Button>();
+  engine::Button* b = button.Get();
+  if (b == nullptr) return;
+  engine::Ref<SceneButton> self = this;
+  b->OnClick().AddListener([self] {
+    if (SceneButton* s = self.Get()) s->onClick.Invoke();
+  });
+}
