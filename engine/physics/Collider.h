@@ -90,6 +90,10 @@ class Collider : public Component {
   int ignoreCount_ = 0;  // pairs in the ignore list that name this collider
   bool registered_ = false;
   bool asTrigger_ = false;  // trigger-ness as the world has it
+  // A collider on a body that is not part of the body's shape: a trigger, or a solid on
+  // another layer than its body (a held weapon). It is an object of its own that
+  // follows its Transform, so that it keeps its own layer and its animated pose.
+  bool asFollower_ = false;
   bool dirty_ = true;       // needs (re)placing at the next flush
   bool shapeDirty_ = true;
   bool placed_ = false;  // in a body or in the world as its own object

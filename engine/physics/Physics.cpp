@@ -392,7 +392,7 @@ void Physics::Detach(Collider& c) {
   Rigidbody* rb = c.attached_;
   if (c.objectInWorld_) RemoveOwnObject(c);
   if (rb != nullptr) {
-    if (!c.asTrigger_) {
+    if (!c.asFollower_) {
       EraseItem(rb->solids_, &c);
       RemoveBodyFromWorld(*rb);
       rb->needsBuild_ = true;
@@ -486,19 +486,21 @@ void Physics::FlushNow() {
   for (Collider* c : colliders_) {
     Rigidbody* owner = FindOwner(*c);
     int layer = c->gameObject().Layer();
-    bool changed =
-        c->dirty_ || !c->placed_ || owner != c->attached_ || c->isTrigger_ != c->asTrigger_ || layer != c->layer_;
+    bool follower = owner != nullptr && (c->isTrigger_ || owner->gameObject().Layer() != layer);
+    bool changed = c->dirty_ || !c->placed_ || owner != c->attached_ || c->isTrigger_ != c->asTrigger_ ||
+                   layer != c->layer_ || follower != c->asFollower_;
     if (!changed) continue;
     // Meshes collide as triangles when static and as hulls on a body.
     if ((owner != nullptr) != (c->attached_ != nullptr) || !c->placed_) c->shapeDirty_ = true;
     Detach(*c);
     c->layer_ = layer;
     c->asTrigger_ = c->isTrigger_;
+    c->asFollower_ = follower;
     c->attached_ = owner;
     c->dirty_ = false;
     c->placed_ = true;
     if (owner != nullptr) {
-      if (!c->asTrigger_) {
+      if (!c->asFollower_) {
         InsertById(owner->solids_, c);
         RemoveBodyFromWorld(*owner);
         owner->needsBuild_ = true;
@@ -512,7 +514,7 @@ void Physics::FlushNow() {
     if (rb->needsBuild_) BuildBody(*rb);
   // 3. Static colliders and triggers, once their bodies are in place.
   for (Collider* c : colliders_)
-    if (c->placed_ && (c->attached_ == nullptr || c->asTrigger_) && !c->objectInWorld_) BuildOwnObject(*c);
+    if (c->placed_ && (c->attached_ == nullptr || c->asFollower_) && !c->objectInWorld_) BuildOwnObject(*c);
   // 4. Joints whose bodies came (back) into the world.
   for (Joint* j : joints_)
     if (j->dirty_) BuildJoint(*j);
@@ -636,7 +638,7 @@ void Physics::BuildOwnObject(Collider& c) {
   btTransform shapeWorld = RigidOf(cp) * CenterOffset(c, cp.scale);
   int flags = c.asTrigger_ ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
   if (c.attached_ != nullptr) {
-    // A trigger riding on a body: moved with it every step.
+    // A trigger or a held solid riding on a body: moved with its Transform every step.
     flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     o->setCollisionFlags(flags);
     o->forceActivationState(DISABLE_DEACTIVATION);
@@ -663,6 +665,11 @@ void Physics::PlaceFollowers(Rigidbody& rb) {
   btTransform objW = rb.body_->getWorldTransform() * rb.comLocalInv_->t;
   for (Collider* f : rb.followers_) {
     if (!f->objectInWorld_) continue;
+    // Where its Transform is now, relative to the body: a collider under an animated
+    // bone (a weapon in the hand) moves against its body from step to step.
+    Pose bp = WorldPose(rb.transform());
+    Pose cp = WorldPose(f->transform());
+    f->localInBody_->t = RigidOf(bp).inverse() * (RigidOf(cp) * CenterOffset(*f, cp.scale));
     btTransform w = objW * f->localInBody_->t;
     f->object_->setWorldTransform(w);
     f->object_->setInterpolationWorldTransform(w);

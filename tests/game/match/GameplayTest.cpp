@@ -172,6 +172,7 @@ TEST_F(MatchTest, FightersStandAsLiveRagdollsFallWhenUnpinnedAndGetUp) {
     EXPECT_TRUE(c->RightHandMuscle && c->LeftHandMuscle);
   }
   CharacterBase* enemy = Enemies().front();
+  for (CharacterBase* c : Fighters()) c->Active = false;  // nobody else lays a hand on it
   int lost = 0, regained = 0;
   enemy->Behaviour()->OnLoseBalance().Add([&] { ++lost; });
   enemy->Behaviour()->OnRegainBalance().Add([&] { ++regained; });
