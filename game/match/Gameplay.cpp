@@ -10,6 +10,7 @@
 #include "game/items/ArenaItem.h"
 #include "game/items/OutfitItem.h"
 #include "game/match/CharacterBase.h"
+#include "game/match/FighterLook.h"
 #include "game/match/PlayerSpawner.h"
 #include "game/services/Services.h"
 
@@ -31,6 +32,7 @@ CharacterBase* Gameplay::Player() const { return player_.Get(); }
 
 void Gameplay::Awake() {
   instance_ = this;
+  FighterLook::Install();
   if (state_ != State::WarmUp) {
     Init();
     state_ = State::WarmUp;

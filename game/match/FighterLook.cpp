@@ -1,0 +1,41 @@
+#include "game/match/FighterLook.h"
+
+#include "engine/ragdoll/Muscle.h"
+#include "engine/render/Renderer.h"
+#include "game/match/CharacterBase.h"
+#include "game/match/Outfit.h"
+
+namespace FighterLook {
+
+void Install() {
+  engine::Renderer* renderer = engine::Renderer::Current();
+  if (renderer == nullptr) return;
+  renderer->SetColorProvider([](const engine::Collider& collider) -> std::optional<engine::Color> {
+    auto* muscle = collider.gameObject().GetComponent<engine::Muscle>();
+    if (muscle == nullptr) return std::nullopt;
+    CharacterBase* fighter = collider.gameObject().GetComponentInParent<CharacterBase>();
+    Outfit* outfit = fighter != nullptr ? fighter->gameObject().GetComponent<Outfit>() : nullptr;
+    if (outfit == nullptr) return std::nullopt;
+    using engine::HumanBone;
+    switch (muscle->Group()) {
+      case engine::MuscleGroup::Head:
+        return outfit->skinColor;
+      case engine::MuscleGroup::Hand:
+        return fighter->isPlayer ? Glove::kBlue : Glove::kRed;
+      case engine::MuscleGroup::Leg:
+      case engine::MuscleGroup::Hips:
+        return outfit->pantsColor;
+      case engine::MuscleGroup::Foot:
+        return outfit->shoeColor;
+      case engine::MuscleGroup::Arm:
+        // Sleeves on the upper arm, bare forearms.
+        return muscle->Bone() == HumanBone::LeftLowerArm || muscle->Bone() == HumanBone::RightLowerArm
+                   ? outfit->skinColor
+                   : outfit->shirtColor;
+      default:
+        return outfit->shirtColor;
+    }
+  });
+}
+
+}  // namespace FighterLook
