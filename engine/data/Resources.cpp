@@ -77,8 +77,6 @@ std::filesystem::path Resources::Resolve(const std::string& path, const std::vec
 }
 
 std::optional<std::string> Resources::LoadText(const std::string& path) {
-  auto it = S().texts.find(path);
-  if (it != S().texts.end()) return it->second;
   auto asset = Load<TextAsset>(path);
   if (!asset) return std::nullopt;
   return asset->text;
