@@ -355,9 +355,35 @@ Buffer Chime(double seconds, double noteA, double noteB, double secondAt) {
     return out;
 }
 
+// The flamethrower's roar: low-passed noise breathing slowly, with a crackle on top.
+// Its end is cross-faded into its start so that it loops without a seam.
+Buffer FlameLoop(XorShift32& r) {
+    const std::size_t n = static_cast<std::size_t>(1.6 * kRate);
+    const std::size_t overlap = static_cast<std::size_t>(0.25 * kRate);
+    Buffer raw(n + overlap);
+    double lp1 = 0.0, lp2 = 0.0;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double white = r.Uniform() * 2.0 - 1.0;
+        lp1 += 0.12 * (white - lp1);   // the roar
+        lp2 += 0.45 * (white - lp2);   // a brighter hiss
+        const double breath = 0.75 + 0.25 * std::sin(2.0 * std::numbers::pi * 2.5 * t);
+        const double crackle = r.Uniform() < 0.004 ? (r.Uniform() * 2.0 - 1.0) * 0.8 : 0.0;
+        raw[i] = breath * (1.6 * lp1 + 0.35 * lp2) + crackle;
+    }
+    Buffer out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = raw[i];
+    for (std::size_t i = 0; i < overlap; ++i) {
+        const double a = static_cast<double>(i) / static_cast<double>(overlap);
+        out[i] = out[i] * a + raw[n + i] * (1.0 - a);
+    }
+    return out;
+}
+
 // --- Finishing and writing. ---------------------------------------------
 
-void Finish(Buffer& samples) {
+// `fades`: off for loops, whose ends must meet.
+void Finish(Buffer& samples, bool fades = true) {
     // DC blocker: the saturated thumps and held noise can leave an offset.
     double prevIn = 0.0, prevOut = 0.0;
     for (double& s : samples) {
@@ -367,8 +393,8 @@ void Finish(Buffer& samples) {
         s = y;
     }
     // Raised-cosine fades: short at the front so attacks stay sharp.
-    const std::size_t fadeIn = std::min<std::size_t>(kRate * 15 / 10000, samples.size() / 4);  // 1.5 ms
-    const std::size_t fadeOut = std::min<std::size_t>(kRate * 12 / 1000, samples.size() / 4);   // 12 ms
+    const std::size_t fadeIn = fades ? std::min<std::size_t>(kRate * 15 / 10000, samples.size() / 4) : 0;  // 1.5 ms
+    const std::size_t fadeOut = fades ? std::min<std::size_t>(kRate * 12 / 1000, samples.size() / 4) : 0;  // 12 ms
     for (std::size_t i = 0; i < fadeIn; ++i) {
         samples[i] *= 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / static_cast<double>(fadeIn));
     }
@@ -422,6 +448,7 @@ bool WriteWav(const std::filesystem::path& path, const Buffer& samples) {
 struct Effect {
     const char* name;
     std::function<Buffer(XorShift32&)> make;
+    bool loop = false;
 };
 
 std::vector<Effect> Effects() {
@@ -465,6 +492,9 @@ std::vector<Effect> Effects() {
 
         // E6 then B6: a bright rising fifth.
         {"collect-04", [](XorShift32&) { return Chime(0.45, 1318.51, 1975.53, 0.085); }},
+
+        // The spray weapon's own looping sound.
+        {"flame-loop", [](XorShift32& r) { return FlameLoop(r); }, true},
     };
 }
 
@@ -488,7 +518,7 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        Finish(samples);
+        Finish(samples, !effect.loop);
         const std::filesystem::path path = outDir / (std::string(effect.name) + ".wav");
         if (!WriteWav(path, samples)) {
             std::fprintf(stderr, "gen_sounds: cannot write %s\n", path.string().c_str());
