@@ -1,13 +1,91 @@
 #include "game/screens/Home.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/data/SceneFile.h"
+#include "engine/render/Renderer.h"
 #include "game/foundation/Boot.h"
 #include "game/foundation/SceneMaster.h"
+#include "game/items/OutfitItem.h"
+#include "game/match/CharacterBase.h"
+#include "game/match/Hud.h"
 
 KA_REGISTER_COMPONENT(Home)
 
 void Home::Awake() {
   // A build started straight in the home scene still gets the boot scene.
   if (!GameManager::Initialized()) engine::Scenes().LoadScene(SceneName(SceneID::Main), engine::LoadSceneMode::Additive);
+
+  OutfitItem* outfits = OutfitItem::Instance();
+  if (outfits == nullptr) return;
+  auto define = outfits->Define();
+  if (!define) return;
+  const std::vector<std::string>& list = define->list;
+  CollectCards();
+  const size_t n = std::min(characterCards.size(), list.size());
+  const std::string current = outfits->Current();
+  engine::GameObject* wrapper = previewWrapper.Get();
+  engine::Transform* parent = wrapper != nullptr ? &wrapper->transform() : &transform();
+  engine::Ref<Home> self = this;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& id = list[i];
+    if (CharacterCard* card = characterCards[i].Get()) {
+      card->Init(id);
+      card->OnClick = [self](const std::string& clicked) {
+        if (Home* home = self.Get()) home->OnItemClicked(clicked);
+      };
+    }
+    engine::GameObject* instance = engine::Instantiate(outfits->GetPrefab(id), parent);
+    if (instance == nullptr) continue;
+    // On display only: no fighter's overlay, and the fighter stands still.
+    if (HealthBar* bar = instance->GetComponentInChildren<HealthBar>(true)) bar->Hide();
+    if (Pointer* pointer = instance->GetComponentInChildren<Pointer>(true)) pointer->gameObject().SetActive(false);
+    if (CharacterBase* fighter = instance->GetComponentInChildren<CharacterBase>(true)) fighter->SetEnabled(false);
+    previews.try_emplace(id, instance);
+    instance->SetActive(id == current);
+  }
+}
+
+void Home::Start() {
+  // The home screen's fighter is seen up close; fog would only wash it out.
+  if (engine::Renderer* renderer = engine::Renderer::Current()) renderer->Settings().fog.enabled = false;
+}
+
+void Home::CollectCards() {
+  characterCards.clear();
+  for (CharacterCard* card : gameObject().GetComponentsInChildren<CharacterCard>()) characterCards.emplace_back(card);
+}
+
+void Home::Refresh() {
+  OutfitItem* outfits = OutfitItem::Instance();
+  if (outfits == nullptr) return;
+  auto define = outfits->Define();
+  if (!define) return;
+  const std::vector<std::string>& list = define->list;
+  CollectCards();
+  const size_t n = std::min(characterCards.size(), list.size());
+  const std::string current = outfits->Current();
+  for (size_t i = 0; i < n; ++i) {
+    if (CharacterCard* card = characterCards[i].Get()) card->Refresh();
+    auto found = previews.find(list[i]);
+    if (found == previews.end()) continue;
+    if (engine::GameObject* instance = found->second.Get()) instance->SetActive(list[i] == current);
+  }
+}
+
+void Home::OnItemClicked(const std::string&) { Refresh(); }
+
+void Home::OnStartClicked() {
+  SceneMaster* sm = SceneMaster::Instance();
+  if (sm == nullptr) return;
+  sm->ReloadScene(SceneID::Gameplay);
+  sm->CloseScene(SceneID::Home);
+}
+
+bool Home::CallByName(const std::string& method) {
+  if (method == "OnStartClicked") OnStartClicked();
+  else if (method == "Refresh") Refresh();
+  else return false;
+  return true;
 }

@@ -1,0 +1,30 @@
+#include "game/screens/PlayerNameField.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/data/SceneFile.h"
+#include "game/foundation/Profile.h"
+#include "game/screens/TextField.h"
+
+KA_REGISTER_COMPONENT(PlayerNameField)
+
+TextField* PlayerNameField::inputField() const { return gameObject().GetComponent<TextField>(); }
+
+void PlayerNameField::Awake() {
+  TextField* field = inputField();
+  if (field == nullptr) return;
+  engine::Ref<PlayerNameField> self = this;
+  field->OnEndEdit().AddListener([self](const std::string& v) {
+    if (PlayerNameField* f = self.Get()) f->UpdatePlayerName(v);
+  });
+}
+
+void PlayerNameField::OnEnable() {
+  TextField* field = inputField();
+  if (field == nullptr) return;
+  if (Profile* profile = Profile::Instance()) field->SetText(profile->PlayerName());
+}
+
+void PlayerNameField::UpdatePlayerName(const std::string& v) {
+  if (inputField() == nullptr) return;
+  if (Profile* profile = Profile::Instance()) profile->SetPlayerName(v);
+}
