@@ -1005,7 +1005,17 @@ void Physics::DeliverNotices() {
     return rb->prevVelocity_ + Vector3::Cross(rb->prevAngularVelocity_, point - rb->prevCenter_);
   };
 
-  auto sendTrigger = [](Phase phase, Collider& self, Collider& other) {
+  // A notice reaches the collider's object and, when it rides on a body elsewhere in
+  // the tree, the body's object too.
+  auto sendToColliderAndBody = [](Collider& self, const auto& call) {
+    GameObject& g = self.gameObject();
+    Rigidbody* rb = self.attached_;
+    GameObject* bodyObject = rb != nullptr ? &rb->gameObject() : nullptr;
+    SendToObject(g, call);
+    if (bodyObject != nullptr && bodyObject != &g) SendToObject(*bodyObject, call);
+  };
+
+  auto sendTrigger = [&sendToColliderAndBody](Phase phase, Collider& self, Collider& other) {
     auto call = [&](Component& comp) {
       switch (phase) {
         case Phase::Enter:
@@ -1019,14 +1029,10 @@ void Physics::DeliverNotices() {
           break;
       }
     };
-    GameObject& g = self.gameObject();
-    Rigidbody* rb = self.attached_;
-    GameObject* bodyObject = rb != nullptr ? &rb->gameObject() : nullptr;
-    SendToObject(g, call);
-    if (bodyObject != nullptr && bodyObject != &g) SendToObject(*bodyObject, call);
+    sendToColliderAndBody(self, call);
   };
 
-  auto sendCollision = [](Phase phase, Collider& self, const Collision& collision) {
+  auto sendCollision = [&sendToColliderAndBody](Phase phase, Collider& self, const Collision& collision) {
     auto call = [&](Component& comp) {
       switch (phase) {
         case Phase::Enter:
@@ -1040,11 +1046,7 @@ void Physics::DeliverNotices() {
           break;
       }
     };
-    GameObject& g = self.gameObject();
-    Rigidbody* rb = self.attached_;
-    GameObject* bodyObject = rb != nullptr ? &rb->gameObject() : nullptr;
-    SendToObject(g, call);
-    if (bodyObject != nullptr && bodyObject != &g) SendToObject(*bodyObject, call);
+    sendToColliderAndBody(self, call);
   };
 
   auto deliver = [&](Phase phase, const PairRecord& pr) {

@@ -50,6 +50,20 @@ inline bool RegisterReset(std::function<void()> reset) {
   return true;
 }
 
+// The unlocked lookup-or-create of the component bases: the stored instance, else the
+// first T in the loaded scenes, else a new object named T's full type name.
+template <class T>
+T* FindOrCreate(engine::Ref<T>& instance) {
+  engine::Engine* engine = engine::Engine::Current();
+  if (engine == nullptr) return nullptr;
+  if (!instance) instance = engine->FindObjectOfType<T>();
+  if (!instance) {
+    engine::GameObject* object = engine::GameObject::Create(FullTypeName<T>());
+    instance = object->template AddComponent<T>();
+  }
+  return instance.Get();
+}
+
 }  // namespace singleton_detail
 
 // Locked lookup-or-create that refuses access once shutdown has begun.
@@ -125,14 +139,7 @@ class SingletonComponent : public engine::Component {
   // The first T in the loaded scenes, else a new object named T's full type name.
   static T* Instance() {
     EnsureStaticReset();
-    engine::Engine* engine = engine::Engine::Current();
-    if (engine == nullptr) return nullptr;
-    if (!instance) instance = engine->FindObjectOfType<T>();
-    if (!instance) {
-      engine::GameObject* object = engine::GameObject::Create(singleton_detail::FullTypeName<T>());
-      instance = object->template AddComponent<T>();
-    }
-    return instance.Get();
+    return singleton_detail::FindOrCreate(instance);
   }
 
   // True when this component is the instance. Otherwise destroys this component
@@ -164,14 +171,7 @@ class SingletonPersistComponent : public engine::Component {
 
   static T* Instance() {
     EnsureStaticReset();
-    engine::Engine* engine = engine::Engine::Current();
-    if (engine == nullptr) return nullptr;
-    if (!instance) instance = engine->FindObjectOfType<T>();
-    if (!instance) {
-      engine::GameObject* object = engine::GameObject::Create(singleton_detail::FullTypeName<T>());
-      instance = object->template AddComponent<T>();
-    }
-    return instance.Get();
+    return singleton_detail::FindOrCreate(instance);
   }
 
   void Awake() override {
