@@ -7,6 +7,8 @@
 #include "engine/camera/EnumField.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
 #include "engine/data/SceneFile.h"
@@ -51,6 +53,31 @@ void Camera::DeclareFields(F& f) {
                                     {"SolidColor", CameraClearFlags::SolidColor},
                                     {"Depth", CameraClearFlags::Depth},
                                     {"Nothing", CameraClearFlags::Nothing}});
+  });
+  f.Custom("rect", [](Camera& c, const Json::Value& in, FieldContext&) {
+    if (!in.is_array() || in.size() != 4) return false;
+    for (const auto& v : in)
+      if (!v.is_number()) return false;
+    c.SetRect({in[0].get<float>(), in[1].get<float>(), in[2].get<float>(), in[3].get<float>()});
+    return true;
+  });
+  f.Custom("cullingMask", [](Camera& c, const Json::Value& in, FieldContext&) {
+    if (in.is_number_integer()) {
+      c.SetCullingMask(static_cast<uint32_t>(in.get<int64_t>()));
+      return true;
+    }
+    if (!in.is_array()) return false;
+    uint32_t mask = 0;
+    for (const auto& name : in) {
+      int layer = name.is_string() ? Layers::NameToLayer(name.get<std::string>()) : -1;
+      if (layer < 0) {
+        Log::Error("Camera.cullingMask: unknown layer " + name.dump());
+        continue;
+      }
+      mask |= 1u << layer;
+    }
+    c.SetCullingMask(mask);
+    return true;
   });
 }
 
@@ -100,12 +127,24 @@ void Camera::SetNearClipPlane(float distance) { nearClipPlane_ = std::max(distan
 void Camera::SetFarClipPlane(float distance) { farClipPlane_ = distance; }
 void Camera::SetOrthographicSize(float size) { orthographicSize_ = std::max(size, 1e-4f); }
 
-int Camera::PixelWidth() const { return std::max(Screen::Width(), 1); }
-int Camera::PixelHeight() const { return std::max(Screen::Height(), 1); }
+void Camera::SetRect(ViewportRect r) {
+  r.x = std::clamp(r.x, 0.0f, 1.0f);
+  r.y = std::clamp(r.y, 0.0f, 1.0f);
+  r.width = std::clamp(r.width, 0.0f, 1.0f - r.x);
+  r.height = std::clamp(r.height, 0.0f, 1.0f - r.y);
+  rect_ = r;
+}
+
+int Camera::PixelWidth() const {
+  return std::max(static_cast<int>(std::lround(static_cast<float>(Screen::Width()) * rect_.width)), 1);
+}
+int Camera::PixelHeight() const {
+  return std::max(static_cast<int>(std::lround(static_cast<float>(Screen::Height()) * rect_.height)), 1);
+}
 
 float Camera::Aspect() const {
-  if (Screen::Width() <= 0 || Screen::Height() <= 0) return 1.0f;
-  return static_cast<float>(Screen::Width()) / static_cast<float>(Screen::Height());
+  if (Screen::Width() <= 0 || Screen::Height() <= 0 || rect_.width <= 0 || rect_.height <= 0) return 1.0f;
+  return static_cast<float>(Screen::Width()) * rect_.width / (static_cast<float>(Screen::Height()) * rect_.height);
 }
 
 Matrix4x4 Camera::ViewMatrix() const {
@@ -138,7 +177,8 @@ Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
 
 Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
   Vector3 v = WorldToViewportPoint(world);
-  return {v.x * static_cast<float>(PixelWidth()), v.y * static_cast<float>(PixelHeight()), v.z};
+  return {rect_.x * static_cast<float>(Screen::Width()) + v.x * static_cast<float>(PixelWidth()),
+          rect_.y * static_cast<float>(Screen::Height()) + v.y * static_cast<float>(PixelHeight()), v.z};
 }
 
 Vector3 Camera::ViewportToWorldPoint(Vector3 viewport) const {
@@ -157,7 +197,8 @@ Vector3 Camera::ViewportToWorldPoint(Vector3 viewport) const {
 
 Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
   return ViewportToWorldPoint(
-      {screen.x / static_cast<float>(PixelWidth()), screen.y / static_cast<float>(PixelHeight()), screen.z});
+      {(screen.x - rect_.x * static_cast<float>(Screen::Width())) / static_cast<float>(PixelWidth()),
+       (screen.y - rect_.y * static_cast<float>(Screen::Height())) / static_cast<float>(PixelHeight()), screen.z});
 }
 
 Ray Camera::ViewportPointToRay(Vector2 viewport) const {
@@ -168,7 +209,8 @@ Ray Camera::ViewportPointToRay(Vector2 viewport) const {
 
 Ray Camera::ScreenPointToRay(Vector2 screen) const {
   return ViewportPointToRay(
-      {screen.x / static_cast<float>(PixelWidth()), screen.y / static_cast<float>(PixelHeight())});
+      {(screen.x - rect_.x * static_cast<float>(Screen::Width())) / static_cast<float>(PixelWidth()),
+       (screen.y - rect_.y * static_cast<float>(Screen::Height())) / static_cast<float>(PixelHeight())});
 }
 
 }  // namespace engine

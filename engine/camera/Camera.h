@@ -9,6 +9,8 @@
 // same bottom-left origin, over Screen::Width() x Screen::Height(), whose ratio is the
 // aspect. The field of view is vertical. ViewMatrix and ProjectionMatrix follow OpenGL
 // (eye space looks down -z, clip depth in [-1, 1]).
+#include <cstdint>
+
 #include "engine/camera/Matrix4x4.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -24,6 +26,12 @@ struct Ray {
   Vector3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
+// A camera's share of the screen, in fractions of its width and height.
+struct ViewportRect {
+  float x = 0, y = 0, width = 1, height = 1;
+  bool operator==(const ViewportRect&) const = default;
+};
+
 class Camera final : public Component {
   KA_COMPONENT(Camera)
 
@@ -32,7 +40,8 @@ class Camera final : public Component {
 
   // Fields: fieldOfView, nearClipPlane, farClipPlane, orthographic, orthographicSize,
   // clearFlags ("Skybox", "SolidColor", "Depth", "Nothing" or 1-4), backgroundColor,
-  // depth, depthTexture.
+  // depth, depthTexture, rect ([x, y, width, height]), cullingMask (layer bits, or a
+  // list of layer names).
   template <class F>
   static void DeclareFields(F& f);
 
@@ -65,6 +74,15 @@ class Camera final : public Component {
   // Whether the renderer also keeps a depth texture of this camera's view.
   bool DepthTexture() const { return depthTexture_; }
   void SetDepthTexture(bool on) { depthTexture_ = on; }
+  // The part of the screen this camera draws into, as fractions of the screen (origin
+  // bottom left); kept inside the screen. Aspect, pixel sizes and the point
+  // conversions all refer to this part.
+  ViewportRect Rect() const { return rect_; }
+  void SetRect(ViewportRect rect);
+  // The layers this camera sees, one bit per layer.
+  uint32_t CullingMask() const { return cullingMask_; }
+  void SetCullingMask(uint32_t mask) { cullingMask_ = mask; }
+  bool Sees(int layer) const { return layer >= 0 && layer < 32 && (cullingMask_ >> layer & 1u) != 0; }
 
   // Width over height of the screen (1 while the screen has no size).
   float Aspect() const;
@@ -99,6 +117,8 @@ class Camera final : public Component {
   Color backgroundColor_{0.192f, 0.302f, 0.475f, 0.0f};
   float depth_ = 0.0f;
   bool depthTexture_ = false;
+  ViewportRect rect_{};
+  uint32_t cullingMask_ = ~0u;
 };
 
 }  // namespace engine

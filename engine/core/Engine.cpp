@@ -134,6 +134,7 @@ void Engine::RunFrame() {
   if (!config_.headless) {
     for (auto& m : modules_) m->Render();
     ForEachTicking([](Component& c) { c.OnGUI(); });
+    for (auto& m : modules_) m->AfterGui();
   }
   RunRoutines(true);
   for (auto& m : modules_) m->EndFrame();

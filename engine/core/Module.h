@@ -4,7 +4,7 @@
 // the modules were added; each hook runs at a fixed place in the frame:
 //   BeginFrame (input)  -> per fixed step: FixedUpdate, then FixedStep
 //   -> Update -> routines -> AfterRoutines (tweens) -> LateUpdate -> Render
-//   -> OnGUI -> end-of-frame routines -> EndFrame -> deferred destroys and scene changes.
+//   -> OnGUI -> AfterGui -> end-of-frame routines -> EndFrame -> deferred destroys and scene changes.
 namespace engine {
 
 class Module {
@@ -14,6 +14,8 @@ class Module {
   virtual void FixedStep(float /*fixedDeltaTime*/) {}
   virtual void AfterRoutines() {}
   virtual void Render() {}
+  // After every component's OnGUI: the immediate overlay is finished and drawn here.
+  virtual void AfterGui() {}
   virtual void EndFrame() {}
   // After every component has had its own notice.
   virtual void ApplicationPause(bool /*paused*/) {}
