@@ -5,7 +5,7 @@ JOBS       ?= $(shell nproc)
 GENERATOR  := -G Ninja
 CONFIGURE  := cmake -S . $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup build play test test-asan bench clean
+.PHONY: setup build play test test-asan bench bench-render clean
 
 setup:
 	@bash scripts/setup
@@ -35,6 +35,13 @@ test-asan: setup
 
 bench: build
 	@./$(BUILD)/bench/knockabout_bench
+
+# Rendered frames only, in a virtual display of their own with software GL, so that the
+# figures do not depend on the desktop or its graphics card.
+bench-render: build
+	@command -v xvfb-run >/dev/null || { echo "bench-render needs Xvfb: apt-get install xvfb"; exit 1; }
+	@LIBGL_ALWAYS_SOFTWARE=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1080x1920x24 -nolisten tcp" \
+	  ./$(BUILD)/bench/knockabout_bench --benchmark_filter='^BM_Rendered' $(ARGS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -46,7 +46,9 @@ void Camera::DeclareFields(F& f) {
       .Property("orthographicSize", &Camera::SetOrthographicSize)
       .Property("backgroundColor", &Camera::SetBackgroundColor)
       .Property("depth", &Camera::SetDepth)
-      .Property("depthTexture", &Camera::SetDepthTexture);
+      .Property("depthTexture", &Camera::SetDepthTexture)
+      .Property("targetTexture", &Camera::SetTargetTexture)
+      .Property("targetSize", &Camera::SetTargetSize);
   f.Custom("clearFlags", [](Camera& c, const Json::Value& in, FieldContext&) {
     return camera_detail::ReadEnum(in, c.clearFlags_,
                                    {{"Skybox", CameraClearFlags::Skybox},
@@ -135,14 +137,27 @@ void Camera::SetRect(ViewportRect r) {
   rect_ = r;
 }
 
+Vector2 Camera::PixelOrigin() const {
+  if (!targetTexture_.empty()) return {};
+  return {rect_.x * static_cast<float>(Screen::Width()), rect_.y * static_cast<float>(Screen::Height())};
+}
+
+void Camera::SetTargetSize(Vector2 pixels) {
+  // Kept to what every GL 3.3 / GLES 3.0 device can allocate.
+  targetSize_ = {std::clamp(std::round(pixels.x), 1.0f, 4096.0f), std::clamp(std::round(pixels.y), 1.0f, 4096.0f)};
+}
+
 int Camera::PixelWidth() const {
+  if (!targetTexture_.empty()) return static_cast<int>(targetSize_.x);
   return std::max(static_cast<int>(std::lround(static_cast<float>(Screen::Width()) * rect_.width)), 1);
 }
 int Camera::PixelHeight() const {
+  if (!targetTexture_.empty()) return static_cast<int>(targetSize_.y);
   return std::max(static_cast<int>(std::lround(static_cast<float>(Screen::Height()) * rect_.height)), 1);
 }
 
 float Camera::Aspect() const {
+  if (!targetTexture_.empty()) return targetSize_.x / targetSize_.y;
   if (Screen::Width() <= 0 || Screen::Height() <= 0 || rect_.width <= 0 || rect_.height <= 0) return 1.0f;
   return static_cast<float>(Screen::Width()) * rect_.width / (static_cast<float>(Screen::Height()) * rect_.height);
 }
@@ -177,8 +192,8 @@ Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
 
 Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
   Vector3 v = WorldToViewportPoint(world);
-  return {rect_.x * static_cast<float>(Screen::Width()) + v.x * static_cast<float>(PixelWidth()),
-          rect_.y * static_cast<float>(Screen::Height()) + v.y * static_cast<float>(PixelHeight()), v.z};
+  return {PixelOrigin().x + v.x * static_cast<float>(PixelWidth()),
+          PixelOrigin().y + v.y * static_cast<float>(PixelHeight()), v.z};
 }
 
 Vector3 Camera::ViewportToWorldPoint(Vector3 viewport) const {
@@ -197,8 +212,8 @@ Vector3 Camera::ViewportToWorldPoint(Vector3 viewport) const {
 
 Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
   return ViewportToWorldPoint(
-      {(screen.x - rect_.x * static_cast<float>(Screen::Width())) / static_cast<float>(PixelWidth()),
-       (screen.y - rect_.y * static_cast<float>(Screen::Height())) / static_cast<float>(PixelHeight()), screen.z});
+      {(screen.x - PixelOrigin().x) / static_cast<float>(PixelWidth()),
+       (screen.y - PixelOrigin().y) / static_cast<float>(PixelHeight()), screen.z});
 }
 
 Ray Camera::ViewportPointToRay(Vector2 viewport) const {
@@ -209,8 +224,8 @@ Ray Camera::ViewportPointToRay(Vector2 viewport) const {
 
 Ray Camera::ScreenPointToRay(Vector2 screen) const {
   return ViewportPointToRay(
-      {(screen.x - rect_.x * static_cast<float>(Screen::Width())) / static_cast<float>(PixelWidth()),
-       (screen.y - rect_.y * static_cast<float>(Screen::Height())) / static_cast<float>(PixelHeight())});
+      {(screen.x - PixelOrigin().x) / static_cast<float>(PixelWidth()),
+       (screen.y - PixelOrigin().y) / static_cast<float>(PixelHeight())});
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 // aspect. The field of view is vertical. ViewMatrix and ProjectionMatrix follow OpenGL
 // (eye space looks down -z, clip depth in [-1, 1]).
 #include <cstdint>
+#include <string>
 
 #include "engine/camera/Matrix4x4.h"
 #include "engine/core/Component.h"
@@ -41,7 +42,7 @@ class Camera final : public Component {
   // Fields: fieldOfView, nearClipPlane, farClipPlane, orthographic, orthographicSize,
   // clearFlags ("Skybox", "SolidColor", "Depth", "Nothing" or 1-4), backgroundColor,
   // depth, depthTexture, rect ([x, y, width, height]), cullingMask (layer bits, or a
-  // list of layer names).
+  // list of layer names), targetTexture, targetSize.
   template <class F>
   static void DeclareFields(F& f);
 
@@ -83,11 +84,22 @@ class Camera final : public Component {
   uint32_t CullingMask() const { return cullingMask_; }
   void SetCullingMask(uint32_t mask) { cullingMask_ = mask; }
   bool Sees(int layer) const { return layer >= 0 && layer < 32 && (cullingMask_ >> layer & 1u) != 0; }
+  // A camera with a target draws into the render texture of that name instead of the
+  // screen (before the screen's cameras), at TargetSize pixels, and its rect is unused; an image shows it by
+  // naming the sprite kRenderTexturePrefix + name. Empty: the screen.
+  static constexpr const char* kRenderTexturePrefix = "RenderTexture/";
+  const std::string& TargetTexture() const { return targetTexture_; }
+  void SetTargetTexture(std::string name) { targetTexture_ = std::move(name); }
+  Vector2 TargetSize() const { return targetSize_; }
+  void SetTargetSize(Vector2 pixels);
 
   // Width over height of the screen (1 while the screen has no size).
   float Aspect() const;
   int PixelWidth() const;
   int PixelHeight() const;
+
+  // The lower-left pixel of the camera's view: on the screen, or 0, 0 of its target.
+  Vector2 PixelOrigin() const;
 
   // World to OpenGL eye space: the inverse of the camera's pose (position and
   // rotation; its scale is ignored) with z flipped.
@@ -119,6 +131,8 @@ class Camera final : public Component {
   bool depthTexture_ = false;
   ViewportRect rect_{};
   uint32_t cullingMask_ = ~0u;
+  std::string targetTexture_;
+  Vector2 targetSize_{512, 512};
 };
 
 }  // namespace engine

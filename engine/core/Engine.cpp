@@ -59,7 +59,7 @@ Engine::~Engine() {
 
 void Engine::AdvanceClock() {
   double dt;
-  if (config_.headless) {
+  if (FixedClock()) {
     dt = kHeadlessFrameSeconds;
     clock_.realtime += dt;
   } else {

@@ -11,6 +11,7 @@
 #include <list>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -26,6 +27,10 @@ namespace engine {
 
 struct EngineConfig {
   bool headless = true;
+  // Every frame lasts exactly 1/60 s, as in headless runs, instead of the real time
+  // it took. Unset, it follows `headless`; a windowed run may ask for it so that its
+  // frame N is the same frame every time (screenshots of a scripted run).
+  std::optional<bool> fixedClock;
   std::filesystem::path dataDir;  // must be set by the caller
   uint64_t seed = 1;
   std::string version = "0.0.0";
@@ -73,6 +78,7 @@ class Engine {
   SceneManager& Scenes() { return scenes_; }
   const EngineConfig& Config() const { return config_; }
   bool Headless() const { return config_.headless; }
+  bool FixedClock() const { return config_.fixedClock.value_or(config_.headless); }
 
   // Deferred to the end of the frame.
   void Destroy(Object* object);

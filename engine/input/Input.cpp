@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/input/InputAction.h"
+#include "engine/ui/InputField.h"
 
 namespace engine {
 namespace {
@@ -66,6 +67,7 @@ Input::Input() {
 }
 
 Input::~Input() {
+  if (textInputActive_ && textInputSynced_ && SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_StopTextInput();
   // Close only what is still open: when the window went first, SDL has closed them.
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0)
     for (auto& [id, pad] : pads_)
@@ -153,12 +155,71 @@ void Input::BeginFrame() {
   }
   std::swap(pendingPointers_, framePointers_);
   pendingPointers_.clear();
+  DeliverTextEdits();
   // Nested engines each have a module; only the current one moves the actions on.
   if (g_current == this) InputAction::UpdateEnabledActions(*this);
 }
 
 void Input::ApplicationPause(bool paused) {
   if (paused) ReleaseAll();
+}
+
+void Input::QueuePointer(PointerPhase phase, int pointerId, Vector2 screenPosition, PointerButton button) {
+  auto it = queuedPointers_.find(pointerId);
+  const Vector2 previous = (phase == PointerPhase::Down || it == queuedPointers_.end()) ? screenPosition : it->second;
+  if (phase == PointerPhase::Up) {
+    if (it != queuedPointers_.end()) queuedPointers_.erase(it);
+  } else {
+    queuedPointers_[pointerId] = screenPosition;
+  }
+  PushPointer(phase, pointerId, screenPosition, previous, button);
+}
+
+int Input::Tap(Vector2 screenPosition) {
+  int id = 1;
+  auto taken = [&](int n) {
+    return queuedPointers_.count(n) != 0 ||
+           std::any_of(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.pointerId == n; });
+  };
+  while (taken(id)) ++id;
+  QueuePointer(PointerPhase::Down, id, screenPosition);
+  QueuePointer(PointerPhase::Up, id, screenPosition);
+  return id;
+}
+
+void Input::QueueText(std::string_view utf8) {
+  if (utf8.empty()) return;
+  TextEdit e;
+  e.text = std::string(utf8);
+  pendingEdits_.push_back(std::move(e));
+}
+
+void Input::QueueTextKey(TextEditKey key) {
+  TextEdit e;
+  e.isKey = true;
+  e.key = key;
+  pendingEdits_.push_back(std::move(e));
+}
+
+void Input::DeliverTextEdits() {
+  if (pendingEdits_.empty()) return;
+  std::vector<TextEdit> edits;
+  std::swap(edits, pendingEdits_);
+  if (g_current != this) return;
+  for (const TextEdit& e : edits) {
+    // Looked up each time: Enter ends the edit, and what follows it goes nowhere.
+    InputField* field = InputField::Focused();
+    if (field == nullptr) return;
+    if (!e.isKey) {
+      field->InsertText(e.text);
+      continue;
+    }
+    switch (e.key) {
+      case TextEditKey::Backspace: field->DeleteBackward(); break;
+      case TextEditKey::Submit:
+      case TextEditKey::Cancel: field->DeactivateInputField(); break;
+    }
+  }
 }
 
 void Input::PushPointer(PointerPhase phase, int pointerId, Vector2 position, Vector2 previous, PointerButton button) {

@@ -11,6 +11,12 @@
 // frame agrees. BeginFrame latches, then moves every enabled action on (its callbacks run
 // there, before any FixedUpdate or Update of the frame).
 //
+// Pointers for the UI: every pointer transition is listed for the frame that latches
+// it (PointerSamples), and the pointer dispatch hands them to the widgets. Text typed
+// while an input field is focused goes to that field at BeginFrame, with Backspace,
+// Enter (ends the edit) and Escape (ends it too, keeping the text); the platform's text
+// entry (a phone's keyboard) is asked for exactly while a field is focused.
+//
 // Several writers may hold one control at once (a pad's stick and the on-screen stick both
 // drive "<Gamepad>/leftStick"). Each writes under its own source id and readers see the
 // strongest value (largest magnitude; on a tie, the lowest source id), so one writer
@@ -67,6 +73,9 @@ struct PointerSample {
   PointerButton button = PointerButton::Left;  // mouse only
 };
 
+// Keys that edit the focused input field.
+enum class TextEditKey { Backspace, Submit, Cancel };
+
 class Input final : public Module {
  public:
   // Direct writes (tests, headless drivers) unless the writer names its own source.
@@ -114,7 +123,26 @@ class Input final : public Module {
   // Mouse moves are listed only while a button is held.
   const std::vector<PointerSample>& PointerSamples() const { return framePointers_; }
 
+  // Headless drivers and tests press the screen through the same path as a device:
+  // the sample is listed from the next BeginFrame on and the pointer dispatch acts on
+  // it. The delta is taken from the previous sample queued for the same pointer. Only
+  // the pointer list is written, no control.
+  void QueuePointer(PointerPhase phase, int pointerId, Vector2 screenPosition,
+                    PointerButton button = PointerButton::Left);
+  // A touch that goes down and up at `screenPosition` within the next frame, under the
+  // lowest touch number not held; returns that number.
+  int Tap(Vector2 screenPosition);
+  // Typed text (UTF-8) and editing keys for the focused input field, delivered at the
+  // next BeginFrame; dropped when no field is focused then.
+  void QueueText(std::string_view utf8);
+  void QueueTextKey(TextEditKey key);
+  // Whether text entry is asked of the platform: an input field was focused when the
+  // last frame ended.
+  bool TextInputActive() const { return textInputActive_; }
+
   void BeginFrame() override;
+  // Starts or stops the platform's text entry as an input field gains or loses focus.
+  void EndFrame() override;
   // A paused app does not hear keys and fingers lift: every control of every source
   // (on-screen ones too) lets go.
   void ApplicationPause(bool paused) override;
@@ -161,6 +189,16 @@ class Input final : public Module {
   void OpenPad(int deviceIndex);
   void ClosePad(int32_t instanceId);
   void PushPointer(PointerPhase phase, int pointerId, Vector2 position, Vector2 previous, PointerButton button);
+  void HandleEditKey(const SDL_Event& e);
+  void DeliverTextEdits();
+  void SyncTextInput();
+
+  // A text edit waiting for the next BeginFrame: typed text, or a key.
+  struct TextEdit {
+    bool isKey = false;
+    TextEditKey key = TextEditKey::Backspace;
+    std::string text;
+  };
 
   std::unordered_map<std::string, Control, PathHash, PathEqual> controls_;
   std::map<int32_t, Pad> pads_;
@@ -171,6 +209,11 @@ class Input final : public Module {
   Vector2 mousePosition_{};
   std::vector<PointerSample> pendingPointers_;
   std::vector<PointerSample> framePointers_;
+  std::map<int, Vector2> queuedPointers_;  // queued pointers held down, where they are
+  std::vector<TextEdit> pendingEdits_;
+  bool textInputActive_ = false;
+  bool textInputSynced_ = false;  // SDL's text entry has been set to textInputActive_
+  uint64_t textInputField_ = 0;  // instance id of the field the entry was placed for
   Input* previous_ = nullptr;
 };
 

@@ -5,8 +5,12 @@
 #include <string>
 
 #include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiLayout.h"
 
 namespace engine {
 namespace {
@@ -161,14 +165,32 @@ Vector2 StickDeadZone(Vector2 v) {
   return v * (scaled / m);
 }
 
-// SDL counts window points from the top left; screens here count from the bottom left.
-Vector2 FromWindow(float x, float y) { return {x, static_cast<float>(Screen::Height()) - y}; }
+// Screen pixels per window point: a high-density display has more drawable pixels (what
+// the screen counts) than the window has points (what SDL reports the mouse in). 1 when
+// the window is unknown (tests, headless).
+Vector2 PixelsPerPoint(SDL_Window* window) {
+  int w = 0, h = 0;
+  if (window != nullptr) SDL_GetWindowSize(window, &w, &h);
+  if (w <= 0 || h <= 0) return {1, 1};
+  return {static_cast<float>(Screen::Width()) / static_cast<float>(w),
+          static_cast<float>(Screen::Height()) / static_cast<float>(h)};
+}
+
+// SDL counts window points from the top left; screens here count pixels from the bottom left.
+Vector2 FromWindow(Uint32 windowId, float x, float y) {
+  const Vector2 k = PixelsPerPoint(SDL_WasInit(SDL_INIT_VIDEO) != 0 ? SDL_GetWindowFromID(windowId) : nullptr);
+  return {x * k.x, static_cast<float>(Screen::Height()) - y * k.y};
+}
 
 }  // namespace
 
 void Input::HandleSdlEvent(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_KEYDOWN: HandleKey(e, true); break;
+    case SDL_KEYDOWN:
+      HandleEditKey(e);
+      HandleKey(e, true);
+      break;
+    case SDL_TEXTINPUT: QueueText(e.text.text); break;
     case SDL_KEYUP: HandleKey(e, false); break;
     case SDL_MOUSEBUTTONDOWN: HandleMouseButton(e, true); break;
     case SDL_MOUSEBUTTONUP: HandleMouseButton(e, false); break;
@@ -190,6 +212,56 @@ void Input::HandleKey(const SDL_Event& e, bool down) {
   if (const char* path = KeyPath(e.key.keysym.scancode)) SetControlValue(path, down ? 1.0f : 0.0f, kSdlSource);
 }
 
+void Input::HandleEditKey(const SDL_Event& e) {
+  switch (e.key.keysym.scancode) {
+    // Held down, Backspace repeats as it does in every text box.
+    case SDL_SCANCODE_BACKSPACE: QueueTextKey(TextEditKey::Backspace); break;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_RETURN2:
+    case SDL_SCANCODE_KP_ENTER:
+      if (e.key.repeat == 0) QueueTextKey(TextEditKey::Submit);
+      break;
+    case SDL_SCANCODE_ESCAPE:
+    case SDL_SCANCODE_AC_BACK:  // a phone's back key
+      if (e.key.repeat == 0) QueueTextKey(TextEditKey::Cancel);
+      break;
+    default: break;
+  }
+}
+
+void Input::EndFrame() { SyncTextInput(); }
+
+void Input::SyncTextInput() {
+  if (Current() != this) return;
+  InputField* field = InputField::Focused();
+  const bool want = field != nullptr;
+  const bool changed = want != textInputActive_;
+  textInputActive_ = want;
+  // Headless runs and tests have no video subsystem: the wish is kept, nothing is asked.
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+  if (want && field->InstanceId() != textInputField_) {
+    // Where the field is, so the platform can keep its keyboard or candidate list clear.
+    if (const RectTransform* rt = field->gameObject().GetComponent<RectTransform>()) {
+      const Rect r = UiLayout::ScreenRect(*rt);
+      const Vector2 k = PixelsPerPoint(SDL_GetKeyboardFocus());
+      SDL_Rect where{static_cast<int>(r.x / k.x),
+                     static_cast<int>((static_cast<float>(Screen::Height()) - r.y - r.height) / k.y),
+                     static_cast<int>(r.width / k.x), static_cast<int>(r.height / k.y)};
+      SDL_SetTextInputRect(&where);
+    }
+  }
+  textInputField_ = want ? field->InstanceId() : 0;
+  // The desktop starts with text entry on; the first frame switches it to what we want.
+  if (changed || !textInputSynced_) {
+    if (want) {
+      SDL_StartTextInput();
+    } else {
+      SDL_StopTextInput();
+    }
+    textInputSynced_ = true;
+  }
+}
+
 void Input::HandleMouseButton(const SDL_Event& e, bool down) {
   if (e.button.which == SDL_TOUCH_MOUSEID) return;
   const char* path = nullptr;
@@ -201,7 +273,7 @@ void Input::HandleMouseButton(const SDL_Event& e, bool down) {
     case SDL_BUTTON_MIDDLE: path = "<Mouse>/middleButton"; button = PointerButton::Middle; bit = 4; break;
     default: return;
   }
-  Vector2 at = FromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+  Vector2 at = FromWindow(e.button.windowID, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
   Vector2 before = mousePosition_;
   mousePosition_ = at;
   SetControlValue("<Mouse>/position", at, kSdlSource);
@@ -216,7 +288,7 @@ void Input::HandleMouseButton(const SDL_Event& e, bool down) {
 
 void Input::HandleMouseMotion(const SDL_Event& e) {
   if (e.motion.which == SDL_TOUCH_MOUSEID) return;
-  Vector2 at = FromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+  Vector2 at = FromWindow(e.motion.windowID, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
   Vector2 before = mousePosition_;
   mousePosition_ = at;
   SetControlValue("<Mouse>/position", at, kSdlSource);

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,9 +20,12 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/DebugOverlay.h"
+#include "engine/render/GlUtil.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderMath.h"
 #include "engine/render/Shaders.h"
+#include "engine/render/UiRenderer.h"
 
 namespace engine {
 namespace {
@@ -70,23 +74,6 @@ struct GpuMesh {
   }
 };
 
-GLuint CompileShader(GLenum kind, const char* version, const char* body) {
-  GLuint s = glCreateShader(kind);
-  const char* parts[2] = {version, body};
-  glShaderSource(s, 2, parts, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (ok == 0) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof(log), nullptr, log);
-    Log::Warning(std::string("renderer: shader did not compile: ") + log);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 Vector3 ToVec(Color c) { return {c.r, c.g, c.b}; }
 
 }  // namespace
@@ -105,45 +92,93 @@ struct Renderer::Gpu {
     bool seen = false;
   };
   std::unordered_map<const Collider*, CachedMesh> meshes;
+  // Render textures by name, for cameras that draw into one. Kept while the renderer
+  // lives, so an image still shows the last picture after its camera is switched off.
+  struct Target {
+    GLuint fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+    bool drawn = false;
+    void Release() {
+      if (fbo != 0) glDeleteFramebuffers(1, &fbo);
+      if (color != 0) glDeleteTextures(1, &color);
+      if (depth != 0) glDeleteRenderbuffers(1, &depth);
+      fbo = color = depth = 0;
+      drawn = false;
+    }
+  };
+  std::unordered_map<std::string, Target> targets;
+
+  // The render texture `name` at `width` x `height`, made or remade as needed; null
+  // (and one warning) when the driver cannot make it.
+  Target* TargetFor(const std::string& name, int width, int height) {
+    Target& t = targets[name];
+    if (t.fbo != 0 && t.width == width && t.height == height) return &t;
+    t.Release();
+    t.width = width;
+    t.height = height;
+    glGenTextures(1, &t.color);
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenRenderbuffers(1, &t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+      Log::Warning("renderer: cannot make the render texture '" + name + "'");
+      t.Release();
+      return nullptr;
+    }
+    return &t;
+  }
 
   ~Gpu() {
     // The window's context goes after the renderer; without it there is nothing to free.
-    if (SDL_GL_GetCurrentContext() == nullptr) return;
+    if (!gl::HasContext()) return;
     box.Release();
     sphere.Release();
     cylinder.Release();
     disc.Release();
     for (auto& [c, m] : meshes) m.mesh.Release();
+    for (auto& [name, t] : targets) t.Release();
     if (program != 0) glDeleteProgram(program);
   }
 };
 
+// What the cameras may show this frame, gathered once and filtered by each camera's mask.
+struct Renderer::SceneDraws {
+  struct Item {
+    const GpuMesh* mesh;
+    Matrix4x4 model;
+    Color color;
+    int layer;
+  };
+  struct Shadow {
+    Matrix4x4 model;
+    float alpha;
+    int layer;
+  };
+  std::vector<Item> items;
+  std::vector<Shadow> shadows;
+};
+
 Renderer::Renderer() {
-  if (SDL_GL_GetCurrentContext() == nullptr) {
+  if (!gl::HasContext()) {
     Log::Warning("renderer: no GL context, nothing will be drawn");
   } else {
     auto gpu = std::make_unique<Gpu>();
-    const char* version = epoxy_is_desktop_gl() ? shaders::kDesktopVersion : shaders::kEsVersion;
-    GLuint vs = CompileShader(GL_VERTEX_SHADER, version, shaders::kLitVertex);
-    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, version, shaders::kLitFragment);
-    if (vs != 0 && fs != 0) {
-      GLuint p = glCreateProgram();
-      glAttachShader(p, vs);
-      glAttachShader(p, fs);
-      glLinkProgram(p);
-      GLint ok = 0;
-      glGetProgramiv(p, GL_LINK_STATUS, &ok);
-      if (ok == 0) {
-        char log[1024] = {};
-        glGetProgramInfoLog(p, sizeof(log), nullptr, log);
-        Log::Warning(std::string("renderer: shaders did not link: ") + log);
-        glDeleteProgram(p);
-      } else {
-        gpu->program = p;
-      }
-    }
-    if (vs != 0) glDeleteShader(vs);
-    if (fs != 0) glDeleteShader(fs);
+    gpu->program = gl::BuildProgram(shaders::kLitVertex, shaders::kLitFragment, "lit");
     if (gpu->program != 0) {
       GLuint p = gpu->program;
       gpu->uModel = glGetUniformLocation(p, "uModel");
@@ -164,12 +199,24 @@ Renderer::Renderer() {
       gpu->cylinder.Upload(meshes::Cylinder(20));
       gpu->disc.Upload(meshes::Disc(24));
       gpu_ = std::move(gpu);
+      auto ui = std::make_unique<UiRenderer>();
+      if (ui->Ready()) {
+        ui->SetRenderTextures([this](const std::string& name) -> std::optional<UiSprite> {
+          auto it = gpu_->targets.find(name);
+          if (it == gpu_->targets.end() || !it->second.drawn) return std::nullopt;
+          return UiSprite{it->second.color, it->second.width, it->second.height, true};
+        });
+        ui_ = std::move(ui);
+      }
     }
+    overlay_ = DebugOverlay::Create();
   }
   g_current = this;
 }
 
 Renderer::~Renderer() {
+  overlay_.reset();
+  ui_.reset();
   gpu_.reset();
   if (g_current == this) g_current = nullptr;
 }
@@ -178,31 +225,193 @@ Renderer* Renderer::Current() { return g_current; }
 
 bool Renderer::Ready() const { return gpu_ != nullptr; }
 
-void Renderer::Render() { DrawFrame(); }
+std::array<uint8_t, 4> CapturedFrame::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
+  const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+  return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+}
+
+std::vector<Camera*> Renderer::CamerasInDrawOrder() {
+  std::vector<Camera*> cameras;
+  for (int i = 0; i < Camera::AllCamerasCount(); ++i)
+    if (Camera* c = Camera::AllCameras(i); c != nullptr && c->IsActiveAndEnabled()) cameras.push_back(c);
+  std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
+  return cameras;
+}
+
+std::array<int, 4> Renderer::ViewportPixels(const Camera& camera, int width, int height) {
+  const ViewportRect r = camera.Rect();
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  const int x0 = static_cast<int>(std::lround(r.x * w)), x1 = static_cast<int>(std::lround((r.x + r.width) * w));
+  const int y0 = static_cast<int>(std::lround(r.y * h)), y1 = static_cast<int>(std::lround((r.y + r.height) * h));
+  return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+void Renderer::Render() {
+  DrawFrame();
+  if (overlay_) overlay_->BeginFrame();
+}
+
+void Renderer::AfterGui() {
+  overlayDrawCalls_ = 0;
+  if (!overlay_) return;
+  int width = 0, height = 0;
+  if (SDL_Window* w = SDL_GL_GetCurrentWindow()) SDL_GL_GetDrawableSize(w, &width, &height);
+  overlayDrawCalls_ = overlay_->EndFrame(width, height);
+}
 
 void Renderer::DrawFrame() {
   drawnPrimitives_ = 0;
   drawnShadows_ = 0;
+  drawnCameras_ = 0;
+  drawCalls_ = 0;
+  uiDrawCalls_ = 0;
   if (!gpu_) return;
   Gpu& g = *gpu_;
   int width = 0, height = 0;
   if (SDL_Window* w = SDL_GL_GetCurrentWindow()) SDL_GL_GetDrawableSize(w, &width, &height);
   if (width <= 0 || height <= 0) return;
+  // The whole window first: what no camera covers stays black, not last frame's picture.
+  glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, width, height);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  Camera* camera = Camera::Main();
-  if (camera == nullptr) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    return;
+  std::vector<Camera*> cameras = CamerasInDrawOrder();
+  Engine* engine = Engine::Current();
+  if (!cameras.empty() && engine != nullptr) {
+    SceneDraws draws;
+    for (auto& [c, m] : g.meshes) m.seen = false;
+    uint32_t hidden = 0;
+    for (const std::string& name : settings_.hiddenLayers)
+      if (int layer = Layers::NameToLayer(name); layer >= 0) hidden |= 1u << layer;
+    // Moving bodies and the box around all of their colliders, for the blob shadows.
+    std::vector<std::pair<Rigidbody*, Bounds>> moving;
+
+    for (Scene* scene : engine->Scenes().AllScenes()) {
+      for (GameObject* root : scene->GetRootGameObjects()) {
+        for (Collider* collider : root->GetComponentsInChildren<Collider>()) {
+          if (!collider->Enabled()) continue;
+          if (collider->IsTrigger() && !settings_.drawTriggers) continue;
+          const int layer = collider->gameObject().Layer();
+          std::optional<Color> provided;
+          if (colorProvider_) provided = colorProvider_(*collider);
+          if (provided ? provided->a <= 0.0f : (hidden & (1u << layer)) != 0) continue;
+          Color color = provided ? *provided : render_math::DefaultLayerColor(Layers::LayerToName(layer));
+          for (const PrimitiveDraw& p : render_math::ColliderPrimitives(*collider)) {
+            const GpuMesh* mesh = nullptr;
+            switch (p.kind) {
+              case PrimitiveKind::Box: mesh = &g.box; break;
+              case PrimitiveKind::Sphere: mesh = &g.sphere; break;
+              case PrimitiveKind::Cylinder: mesh = &g.cylinder; break;
+              case PrimitiveKind::Mesh: {
+                const auto* mc = static_cast<const MeshCollider*>(collider);
+                Gpu::CachedMesh& cached = g.meshes[collider];
+                if (cached.mesh.vao == 0 || cached.vertices != mc->Vertices().data() ||
+                    cached.vertexCount != mc->Vertices().size() || cached.indexCount != mc->Indices().size()) {
+                  cached.mesh.Upload(meshes::FromTriangles(mc->Vertices(), mc->Indices()));
+                  cached.vertices = mc->Vertices().data();
+                  cached.vertexCount = mc->Vertices().size();
+                  cached.indexCount = mc->Indices().size();
+                }
+                cached.seen = true;
+                mesh = &cached.mesh;
+                break;
+              }
+            }
+            if (mesh->count > 0) draws.items.push_back({mesh, p.model, color, layer});
+          }
+          Rigidbody* body = collider->AttachedRigidbody();
+          if (settings_.blobShadows && body != nullptr && !body->IsKinematic() && !collider->IsTrigger()) {
+            Bounds b = collider->Bounds();
+            auto it = std::find_if(moving.begin(), moving.end(), [body](const auto& e) { return e.first == body; });
+            if (it == moving.end()) {
+              moving.push_back({body, b});
+            } else {
+              Vector3 lo = it->second.Min(), hi = it->second.Max(), blo = b.Min(), bhi = b.Max();
+              lo = {std::min(lo.x, blo.x), std::min(lo.y, blo.y), std::min(lo.z, blo.z)};
+              hi = {std::max(hi.x, bhi.x), std::max(hi.y, bhi.y), std::max(hi.z, bhi.z)};
+              it->second.center = (lo + hi) * 0.5f;
+              it->second.extents = (hi - lo) * 0.5f;
+            }
+          }
+        }
+      }
+    }
+    for (auto it = g.meshes.begin(); it != g.meshes.end();) {
+      if (!it->second.seen) {
+        it->second.mesh.Release();
+        it = g.meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+
+    // Blob shadows: a dark disc on whatever static ground is below each moving body,
+    // fading and shrinking as the body rises.
+    Physics* physics = Physics::Current();
+    if (physics != nullptr) {
+      constexpr float kReach = 6.0f;
+      for (const auto& [body, bounds] : moving) {
+        Vector3 from{bounds.center.x, bounds.Min().y + 0.05f, bounds.center.z};
+        auto hits = physics->RaycastAll(from, {0, -1, 0}, kReach, kAllLayers, QueryTriggerInteraction::Ignore);
+        const RaycastHit* ground = nullptr;
+        for (const RaycastHit& h : hits)
+          if (h.rigidbody == nullptr) {
+            ground = &h;
+            break;
+          }
+        if (ground == nullptr) continue;
+        float rise = std::max(0.0f, ground->distance - 0.05f);
+        float fade = 1.0f - std::min(rise / kReach, 1.0f);
+        float radius = std::max(std::max(bounds.extents.x, bounds.extents.z), 0.1f) * (0.7f + 0.3f * fade);
+        Matrix4x4 model = Matrix4x4::Translate(ground->point + ground->normal * 0.01f) *
+                          Matrix4x4::Rotate(Quaternion::FromToRotation(Vector3::Up(), ground->normal)) *
+                          Matrix4x4::Scale({radius, 1, radius});
+        draws.shadows.push_back({model, 0.25f * fade, body->gameObject().Layer()});
+      }
+    }
+    // Cameras with a render texture first, so that the screen's UI shows this frame's picture.
+    for (Camera* camera : cameras) {
+      if (camera->TargetTexture().empty()) continue;
+      const int tw = static_cast<int>(camera->TargetSize().x), th = static_cast<int>(camera->TargetSize().y);
+      Gpu::Target* target = g.TargetFor(camera->TargetTexture(), tw, th);
+      if (target == nullptr) continue;
+      glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
+      DrawCamera(*camera, draws, {0, 0, tw, th}, true);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glBindTexture(GL_TEXTURE_2D, target->color);
+      glGenerateMipmap(GL_TEXTURE_2D);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      target->drawn = true;
+    }
+    for (Camera* camera : cameras)
+      if (camera->TargetTexture().empty()) DrawCamera(*camera, draws, ViewportPixels(*camera, width, height), false);
   }
-  Color background = camera->BackgroundColor();
-  switch (camera->ClearFlags()) {
+
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, width, height);
+  if (ui_) uiDrawCalls_ = ui_->Draw(width, height);
+}
+
+void Renderer::DrawCamera(const Camera& camera, const SceneDraws& draws, std::array<int, 4> viewport,
+                          bool toTexture) {
+  Gpu& g = *gpu_;
+  const auto [vx, vy, vw, vh] = viewport;
+  if (vw <= 0 || vh <= 0) return;
+  glViewport(vx, vy, vw, vh);
+  // Clears keep to the camera's own part of the window.
+  glScissor(vx, vy, vw, vh);
+  glEnable(GL_SCISSOR_TEST);
+  const Color background = camera.BackgroundColor();
+  switch (camera.ClearFlags()) {
     case CameraClearFlags::Skybox:  // no sky yet: the background colour stands in for it
     case CameraClearFlags::SolidColor:
-      glClearColor(background.r, background.g, background.b, 1);
+      // A render texture keeps the background's alpha, so that a picture of a fighter
+      // on a clear background lays over the UI; the window is opaque.
+      glClearColor(background.r, background.g, background.b, toTexture ? background.a : 1.0f);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       break;
     case CameraClearFlags::Depth:
@@ -211,17 +420,15 @@ void Renderer::DrawFrame() {
     case CameraClearFlags::Nothing:
       break;
   }
-
-  Engine* engine = Engine::Current();
-  if (engine == nullptr) return;
+  ++drawnCameras_;
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);  // the shader lights both sides; mesh colliders come in either winding
   glUseProgram(g.program);
-  Matrix4x4 view = camera->ViewMatrix();
-  Matrix4x4 projection = camera->ProjectionMatrix();
-  Vector3 eye = camera->transform().Position();
+  Matrix4x4 view = camera.ViewMatrix();
+  Matrix4x4 projection = camera.ProjectionMatrix();
+  Vector3 eye = camera.transform().Position();
   glUniformMatrix4fv(g.uView, 1, GL_FALSE, view.Data());
   glUniformMatrix4fv(g.uProjection, 1, GL_FALSE, projection.Data());
   glUniform3f(g.uCameraPosition, eye.x, eye.y, eye.z);
@@ -245,133 +452,76 @@ void Renderer::DrawFrame() {
     glUniformMatrix3fv(g.uNormalMatrix, 1, GL_FALSE, normal.data());
     glUniform4f(g.uColor, color.r, color.g, color.b, color.a);
     mesh.Draw();
+    ++drawCalls_;
   };
-
-  for (auto& [c, m] : g.meshes) m.seen = false;
-  uint32_t hidden = 0;
-  for (const std::string& name : settings_.hiddenLayers)
-    if (int layer = Layers::NameToLayer(name); layer >= 0) hidden |= 1u << layer;
-  // Moving bodies and the box around all of their colliders, for the blob shadows.
-  std::vector<std::pair<Rigidbody*, Bounds>> moving;
-
-  for (Scene* scene : engine->Scenes().AllScenes()) {
-    for (GameObject* root : scene->GetRootGameObjects()) {
-      for (Collider* collider : root->GetComponentsInChildren<Collider>()) {
-        if (!collider->Enabled()) continue;
-        if (collider->IsTrigger() && !settings_.drawTriggers) continue;
-        std::optional<Color> provided;
-        if (colorProvider_) provided = colorProvider_(*collider);
-        if (provided ? provided->a <= 0.0f : (hidden & (1u << collider->gameObject().Layer())) != 0) continue;
-        Color color = provided ? *provided
-                               : render_math::DefaultLayerColor(Layers::LayerToName(collider->gameObject().Layer()));
-        for (const PrimitiveDraw& p : render_math::ColliderPrimitives(*collider)) {
-          const GpuMesh* mesh = nullptr;
-          switch (p.kind) {
-            case PrimitiveKind::Box: mesh = &g.box; break;
-            case PrimitiveKind::Sphere: mesh = &g.sphere; break;
-            case PrimitiveKind::Cylinder: mesh = &g.cylinder; break;
-            case PrimitiveKind::Mesh: {
-              const auto* mc = static_cast<const MeshCollider*>(collider);
-              Gpu::CachedMesh& cached = g.meshes[collider];
-              if (cached.mesh.vao == 0 || cached.vertices != mc->Vertices().data() ||
-                  cached.vertexCount != mc->Vertices().size() || cached.indexCount != mc->Indices().size()) {
-                cached.mesh.Upload(meshes::FromTriangles(mc->Vertices(), mc->Indices()));
-                cached.vertices = mc->Vertices().data();
-                cached.vertexCount = mc->Vertices().size();
-                cached.indexCount = mc->Indices().size();
-              }
-              cached.seen = true;
-              mesh = &cached.mesh;
-              break;
-            }
-          }
-          drawMesh(*mesh, p.model, color);
-          ++drawnPrimitives_;
-        }
-        Rigidbody* body = collider->AttachedRigidbody();
-        if (settings_.blobShadows && body != nullptr && !body->IsKinematic() && !collider->IsTrigger()) {
-          Bounds b = collider->Bounds();
-          auto it = std::find_if(moving.begin(), moving.end(), [body](const auto& e) { return e.first == body; });
-          if (it == moving.end()) {
-            moving.push_back({body, b});
-          } else {
-            Vector3 lo = it->second.Min(), hi = it->second.Max(), blo = b.Min(), bhi = b.Max();
-            lo = {std::min(lo.x, blo.x), std::min(lo.y, blo.y), std::min(lo.z, blo.z)};
-            hi = {std::max(hi.x, bhi.x), std::max(hi.y, bhi.y), std::max(hi.z, bhi.z)};
-            it->second.center = (lo + hi) * 0.5f;
-            it->second.extents = (hi - lo) * 0.5f;
-          }
-        }
-      }
-    }
+  for (const SceneDraws::Item& item : draws.items) {
+    if (!camera.Sees(item.layer)) continue;
+    drawMesh(*item.mesh, item.model, item.color);
+    ++drawnPrimitives_;
   }
-  for (auto it = g.meshes.begin(); it != g.meshes.end();) {
-    if (!it->second.seen) {
-      it->second.mesh.Release();
-      it = g.meshes.erase(it);
-    } else {
-      ++it;
+  bool blending = false;
+  for (const SceneDraws::Shadow& shadow : draws.shadows) {
+    if (!camera.Sees(shadow.layer)) continue;
+    if (!blending) {
+      blending = true;
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(-1.0f, -1.0f);
+      glUniform1f(g.uLit, 0.0f);
     }
+    drawMesh(g.disc, shadow.model, {0, 0, 0, shadow.alpha});
+    ++drawnShadows_;
   }
-
-  // Blob shadows: a dark disc on whatever static ground is below each moving body,
-  // fading and shrinking as the body rises.
-  Physics* physics = Physics::Current();
-  if (physics != nullptr && !moving.empty()) {
-    constexpr float kReach = 6.0f;
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1.0f, -1.0f);
-    glUniform1f(g.uLit, 0.0f);
-    for (const auto& [body, bounds] : moving) {
-      Vector3 from{bounds.center.x, bounds.Min().y + 0.05f, bounds.center.z};
-      auto hits = physics->RaycastAll(from, {0, -1, 0}, kReach, kAllLayers, QueryTriggerInteraction::Ignore);
-      const RaycastHit* ground = nullptr;
-      for (const RaycastHit& h : hits)
-        if (h.rigidbody == nullptr) {
-          ground = &h;
-          break;
-        }
-      if (ground == nullptr) continue;
-      float rise = std::max(0.0f, ground->distance - 0.05f);
-      float fade = 1.0f - std::min(rise / kReach, 1.0f);
-      float radius = std::max(std::max(bounds.extents.x, bounds.extents.z), 0.1f) * (0.7f + 0.3f * fade);
-      Matrix4x4 model = Matrix4x4::Translate(ground->point + ground->normal * 0.01f) *
-                        Matrix4x4::Rotate(Quaternion::FromToRotation(Vector3::Up(), ground->normal)) *
-                        Matrix4x4::Scale({radius, 1, radius});
-      drawMesh(g.disc, model, {0, 0, 0, 0.25f * fade});
-      ++drawnShadows_;
-    }
+  if (blending) {
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
   glBindVertexArray(0);
   glUseProgram(0);
+  glDisable(GL_SCISSOR_TEST);
 }
 
-bool Renderer::CapturePng(const std::filesystem::path& path) {
-  if (!gpu_) {
-    Log::Warning("renderer: no picture to capture for " + path.string());
-    return false;
-  }
+std::optional<CapturedFrame> Renderer::CaptureRgba() {
+  if (!gpu_) return std::nullopt;
   DrawFrame();
   int width = 0, height = 0;
   if (SDL_Window* w = SDL_GL_GetCurrentWindow()) SDL_GL_GetDrawableSize(w, &width, &height);
-  if (width <= 0 || height <= 0) {
-    Log::Warning("renderer: no picture to capture for " + path.string());
-    return false;
-  }
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  if (width <= 0 || height <= 0) return std::nullopt;
+  if (overlay_) overlay_->Redraw(width, height);
+  std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
   glFinish();
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  CapturedFrame frame;
+  frame.width = width;
+  frame.height = height;
+  frame.rgba.resize(bottomUp.size());
+  const size_t row = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y)
+    std::copy_n(bottomUp.data() + static_cast<size_t>(height - 1 - y) * row, row,
+                frame.rgba.data() + static_cast<size_t>(y) * row);
   // The window has no use for alpha; keep the picture opaque.
-  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-  if (!render_math::WritePng(path, width, height, pixels)) {
+  for (size_t i = 3; i < frame.rgba.size(); i += 4) frame.rgba[i] = 255;
+  return frame;
+}
+
+bool Renderer::CapturePng(const std::filesystem::path& path) {
+  std::optional<CapturedFrame> frame = CaptureRgba();
+  if (!frame) {
+    Log::Warning("renderer: no picture to capture for " + path.string());
+    return false;
+  }
+  // WritePng takes rows as GL reads them, bottom first.
+  std::vector<uint8_t> bottomUp(frame->rgba.size());
+  const size_t row = static_cast<size_t>(frame->width) * 4;
+  for (int y = 0; y < frame->height; ++y)
+    std::copy_n(frame->rgba.data() + static_cast<size_t>(frame->height - 1 - y) * row, row,
+                bottomUp.data() + static_cast<size_t>(y) * row);
+  if (!render_math::WritePng(path, frame->width, frame->height, bottomUp)) {
     Log::Warning("renderer: could not write " + path.string());
     return false;
   }

@@ -1,15 +1,24 @@
 #pragma once
-// The first renderer: every enabled, non-trigger collider of the loaded scenes drawn
-// for the main camera as a flat-coloured primitive (boxes, balls, capsules, and mesh
-// colliders as their own triangles), lit by one directional light (lambert plus
-// ambient), with a dark blob under each moving body and fog over distance. The
-// window owns the GL context; the renderer draws into it during the frame's Render
-// step and the window swaps at EndFrame. Headless runs never create one.
+// The renderer: every enabled, non-trigger collider of the loaded scenes drawn as a
+// flat-coloured primitive (boxes, balls, capsules, and mesh colliders as their own
+// triangles), lit by one directional light (lambert plus ambient), with a dark blob
+// under each moving body and fog over distance; then the UI of every canvas and the
+// toast (UiRenderer.h); then the debug overlay (DebugOverlay.h). The window owns the GL
+// context; the renderer draws into it during the frame's Render and AfterGui steps and
+// the window swaps at EndFrame. Headless runs never create one.
+//
+// Cameras: every enabled camera draws, lowest depth first, into its viewport rectangle
+// of the window, after clearing it as its clear flags say, and shows only the colliders
+// on layers its culling mask sees; fog and blob shadows are worked out for each camera.
+// Cameras with a target texture draw into that render texture instead, before the
+// window's cameras; an Image shows it as the sprite "RenderTexture/<name>".
 //
 // Colour: a collider's colour comes from its layer's name (DefaultLayerColor) unless
 // the colour provider returns one. The engine knows nothing of fighters or outfits, so
 // the game sets the provider to colour muscles by outfit or glove. A provided colour
 // with zero alpha hides the collider.
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,7 +31,10 @@
 
 namespace engine {
 
+class Camera;
 class Collider;
+class DebugOverlay;
+class UiRenderer;
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };
 
@@ -54,6 +66,16 @@ struct RenderSettings {
   std::vector<std::string> hiddenLayers{"Character"};
 };
 
+// A read-back of the window: 8-bit RGBA, top row first, alpha forced opaque.
+struct CapturedFrame {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  // (x, y) from the top-left corner of the picture.
+  std::array<uint8_t, 4> At(int x, int y) const;
+  // (x, y) in screen pixels, from the bottom-left corner as the UI and the input count.
+  std::array<uint8_t, 4> AtScreen(int x, int y) const { return At(x, height - 1 - y); }
+};
+
 class Renderer final : public Module {
  public:
   // The colour for a collider, or nothing to keep the layer's default.
@@ -74,24 +96,52 @@ class Renderer final : public Module {
   const RenderSettings& Settings() const { return settings_; }
   void SetColorProvider(ColorProvider provider) { colorProvider_ = std::move(provider); }
 
+  // The cameras and the UI; then opens the debug overlay's frame for OnGUI.
   void Render() override;
-  // Draws the current state once more without presenting it, reads it back and writes
-  // it as a PNG. False (and a warning) when there is nothing to read or the file
-  // cannot be written.
+  // Draws the debug overlay over the frame.
+  void AfterGui() override;
+
+  // Draws the current state once more (cameras, UI and the last overlay frame) without
+  // presenting it and reads it back. Empty when there is nothing to read.
+  std::optional<CapturedFrame> CaptureRgba();
+  // The same, written as a PNG. False (and a warning) when there is nothing to read or
+  // the file cannot be written.
   bool CapturePng(const std::filesystem::path& path);
 
-  // What the last drawn frame held, for checks and the debug overlay.
+  // What the last drawn frame held, for checks, the benchmark and the debug overlay.
+  // Primitives and shadows count once per camera that drew them.
   int DrawnPrimitives() const { return drawnPrimitives_; }
   int DrawnShadows() const { return drawnShadows_; }
+  int DrawnCameras() const { return drawnCameras_; }
+  // Draw calls: the cameras' 3D pass, the UI pass, the debug overlay.
+  int DrawCalls() const { return drawCalls_; }
+  int UiDrawCalls() const { return uiDrawCalls_; }
+  int OverlayDrawCalls() const { return overlayDrawCalls_; }
+
+  // Enabled cameras in drawing order: lower depth first, equal depths in the order
+  // they were enabled.
+  static std::vector<Camera*> CamerasInDrawOrder();
+  // A camera's viewport rectangle in pixels of a `width` x `height` window: x, y (from
+  // the bottom left), width, height; edges fall on whole pixels so that neighbouring
+  // viewports neither overlap nor leave a gap.
+  static std::array<int, 4> ViewportPixels(const Camera& camera, int width, int height);
 
  private:
   struct Gpu;
+  struct SceneDraws;
   void DrawFrame();
+  void DrawCamera(const Camera& camera, const SceneDraws& draws, std::array<int, 4> viewport, bool toTexture);
   std::unique_ptr<Gpu> gpu_;
+  std::unique_ptr<UiRenderer> ui_;
+  std::unique_ptr<DebugOverlay> overlay_;
   RenderSettings settings_;
   ColorProvider colorProvider_;
   int drawnPrimitives_ = 0;
   int drawnShadows_ = 0;
+  int drawnCameras_ = 0;
+  int drawCalls_ = 0;
+  int uiDrawCalls_ = 0;
+  int overlayDrawCalls_ = 0;
 };
 
 }  // namespace engine

@@ -1,8 +1,9 @@
 #pragma once
-// The renderer's one shader pair. The sources carry no #version line: the renderer
-// puts "#version 330 core" in front on desktop GL and "#version 300 es" on GLES, and
-// the bodies keep to what both accept (explicit attribute locations, in/out, one
-// fragment output, precision qualifiers only under GL_ES, no features past ES 3.0).
+// The renderer's shaders: the lit pass and the UI pass. The sources carry no #version
+// line: the renderer puts "#version 330 core" in front on desktop GL and
+// "#version 300 es" on GLES, and the bodies keep to what both accept (explicit
+// attribute locations, in/out, one fragment output, precision qualifiers only under
+// GL_ES, no features past ES 3.0).
 namespace engine::shaders {
 
 constexpr const char* kDesktopVersion = "#version 330 core\n";
@@ -64,6 +65,36 @@ void main() {
     keep = exp(-d * d);
   }
   fragColor = vec4(mix(uFogColor, rgb, keep), uColor.a);
+}
+)";
+
+// The UI pass: screen pixels (origin bottom left) to clip space, the texture times the
+// vertex colour. The font atlas is a one-channel texture swizzled to white with its
+// coverage as alpha, so text, plain rectangles and sprites all go through this pair.
+constexpr const char* kUiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kUiFragment = R"(
+#ifdef GL_ES
+precision mediump float;
+#endif
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+  fragColor = texture(uTexture, vUv) * vColor;
 }
 )";
 

@@ -6,6 +6,8 @@
 #include "engine/camera/CameraConfiner2D.h"
 #include "engine/camera/CameraRig.h"
 #include "engine/camera/CameraTargetGroup.h"
+#include "engine/camera/EnumField.h"
+#include "engine/input/OnScreenButton.h"
 #include "engine/input/OnScreenJoystick.h"
 #include "engine/motion/NavMesh.h"
 #include "engine/motion/NavMeshAgent.h"
@@ -16,7 +18,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 
 namespace engine {
 namespace {
@@ -74,6 +78,9 @@ void RegisterEngineComponents() {
   ComponentRegistry::Register<OnScreenJoystick>([](FieldList<OnScreenJoystick>& f) {
     f.Property("movementRange", &OnScreenJoystick::SetMovementRange).Property("deadZone", &OnScreenJoystick::SetDeadZone);
   });
+  ComponentRegistry::Register<OnScreenButton>([](FieldList<OnScreenButton>& f) {
+    f.Property("controlPath", &OnScreenButton::SetControlPath);
+  });
   ComponentRegistry::Register<RectTransform>([](FieldList<RectTransform>& f) {
     f.Property("anchorMin", &RectTransform::SetAnchorMin)
         .Property("anchorMax", &RectTransform::SetAnchorMax)
@@ -95,14 +102,63 @@ void RegisterEngineComponents() {
     GraphicFields(f);
     f.Property("sprite", &Image::SetSprite)
         .Property("fillAmount", &Image::SetFillAmount)
+        .Property("fillOrigin", &Image::SetFillOrigin)
+        .Property("fillClockwise", &Image::SetFillClockwise)
         .Property("preserveAspect", &Image::SetPreserveAspect);
+    f.Custom("type", [](Image& image, const Json::Value& in, FieldContext&) {
+      ImageType t = image.Type();
+      if (!camera_detail::ReadEnum(in, t, {{"Simple", ImageType::Simple}, {"Sliced", ImageType::Sliced},
+                                           {"Tiled", ImageType::Tiled}, {"Filled", ImageType::Filled}}))
+        return false;
+      image.SetType(t);
+      return true;
+    });
+    f.Custom("fillMethod", [](Image& image, const Json::Value& in, FieldContext&) {
+      FillMethod m = image.FillMethod();
+      if (!camera_detail::ReadEnum(in, m, {{"Horizontal", FillMethod::Horizontal}, {"Vertical", FillMethod::Vertical},
+                                           {"Radial90", FillMethod::Radial90}, {"Radial180", FillMethod::Radial180},
+                                           {"Radial360", FillMethod::Radial360}}))
+        return false;
+      image.SetFillMethod(m);
+      return true;
+    });
   });
   ComponentRegistry::Register<Text>([](FieldList<Text>& f) {
     GraphicFields(f);
     f.Property("text", &Text::SetText).Property("fontSize", &Text::SetFontSize);
+    f.Custom("alignment", [](Text& text, const Json::Value& in, FieldContext&) {
+      TextAnchor a = text.Alignment();
+      if (!camera_detail::ReadEnum(in, a, {{"UpperLeft", TextAnchor::UpperLeft}, {"UpperCenter", TextAnchor::UpperCenter},
+                                           {"UpperRight", TextAnchor::UpperRight}, {"MiddleLeft", TextAnchor::MiddleLeft},
+                                           {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
+                                           {"LowerLeft", TextAnchor::LowerLeft}, {"LowerCenter", TextAnchor::LowerCenter},
+                                           {"LowerRight", TextAnchor::LowerRight}}))
+        return false;
+      text.SetAlignment(a);
+      return true;
+    });
   });
   ComponentRegistry::Register<Button>([](FieldList<Button>& f) {
     f.Property("interactable", &Button::SetInteractable);
+  });
+  ComponentRegistry::Register<Slider>([](FieldList<Slider>& f) {
+    // The value is clamped to the range it sees when read, so files list it after the range.
+    f.Property("interactable", &Slider::SetInteractable)
+        .Property("minValue", &Slider::SetMinValue)
+        .Property("maxValue", &Slider::SetMaxValue)
+        .Property("wholeNumbers", &Slider::SetWholeNumbers)
+        .Property("value", &Slider::SetValueWithoutNotify);
+    f("fillRect", &Slider::fillRect);
+  });
+  ComponentRegistry::Register<InputField>([](FieldList<InputField>& f) {
+    f.Property("interactable", &InputField::SetInteractable).Property("text", &InputField::SetText);
+    f("characterLimit", &InputField::characterLimit)("textComponent", &InputField::textComponent)(
+        "placeholder", &InputField::placeholder)("caretBlinkRate", &InputField::caretBlinkRate);
+  });
+  ComponentRegistry::Register<ScrollRect>([](FieldList<ScrollRect>& f) {
+    f("content", &ScrollRect::content)("viewport", &ScrollRect::viewport)("horizontal", &ScrollRect::horizontal)(
+        "vertical", &ScrollRect::vertical)("inertia", &ScrollRect::inertia)("decelerationRate",
+                                                                           &ScrollRect::decelerationRate);
   });
   ComponentRegistry::Register<AudioSource>([](FieldList<AudioSource>& f) {
     f.Property("volume", &AudioSource::SetVolume)

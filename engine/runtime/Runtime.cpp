@@ -11,6 +11,7 @@
 #include "engine/data/SceneFile.h"
 #include "engine/runtime/EngineComponents.h"
 #include "engine/input/Input.h"
+#include "engine/input/PointerDispatch.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Window.h"
@@ -91,6 +92,7 @@ Runtime::Runtime(RuntimeConfig config) {
   // latches them before anything else reads them this frame.
   if (window) window_ = &engine_->AddModule(std::move(window));
   engine_->AddModule(std::make_unique<Input>());
+  engine_->AddModule(std::make_unique<PointerDispatch>());
   prefs_ = &engine_->AddModule(std::make_unique<PrefsStore>(config.engine.dataDir));
   PrefsStore::SetCurrent(prefs_);
   LoadPhysicsSettings(engine_->AddModule(std::make_unique<Physics>()));

@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/render/DebugOverlay.h"
 
 namespace engine {
 
@@ -40,7 +41,7 @@ std::unique_ptr<Window> Window::Open(const std::string& title, int width, int he
   auto window = std::unique_ptr<Window>(new Window());
   window->window_ = w;
   window->context_ = context;
-  Screen::SetSize(width, height);
+  window->SyncScreenSize();
   float ddpi = 0;
   if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(w), &ddpi, nullptr, nullptr) == 0 && ddpi > 0) Screen::SetDpi(ddpi);
   return window;
@@ -52,37 +53,74 @@ Window::~Window() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
 }
 
+int Window::DrawableWidth() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return w;
+}
+
+int Window::DrawableHeight() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return h;
+}
+
+void Window::SyncScreenSize() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  if (w > 0 && h > 0) Screen::SetSize(w, h);
+}
+
+void Window::SetPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  if (Engine* engine = Engine::Current()) engine->SetApplicationPaused(paused);
+}
+
 void Window::BeginFrame() {
   frameStart_ = SDL_GetPerformanceCounter();
+  // The engine starts with the size it was configured with; the screen is what the
+  // window really has (a high-density display doubles it).
+  if (!sizeKnown_) {
+    sizeKnown_ = true;
+    SyncScreenSize();
+  }
   Engine* engine = Engine::Current();
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
-    if (Input* input = Input::Current()) input->HandleSdlEvent(e);
+    if (observer_) observer_(e);
+    const bool kept = DebugOverlay::HandleEvent(e);
+    if (!kept)
+      if (Input* input = Input::Current()) input->HandleSdlEvent(e);
     if (e.type == SDL_QUIT) {
-      engine->RequestQuit();
+      if (engine != nullptr) engine->RequestQuit();
     } else if (e.type == SDL_WINDOWEVENT) {
-      bool pause = e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
-      bool resume = e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-      if (pause && !paused_) {
-        paused_ = true;
-        engine->SetApplicationPaused(true);
-      } else if (resume && paused_) {
-        paused_ = false;
-        engine->SetApplicationPaused(false);
-      } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        Screen::SetSize(e.window.data1, e.window.data2);
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: minimised_ = false; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: SyncScreenSize(); break;
+        default: break;
       }
+      // The game is paused while nobody can play it, as a phone pauses an app in the background.
+      SetPaused(minimised_ || !focused_);
     }
   }
 }
 
 void Window::EndFrame() {
-  // The renderer drew into the back buffer during Render.
+  // The renderer drew into the back buffer during Render and AfterGui.
   SDL_GL_SwapWindow(window_);
+  Engine* engine = Engine::Current();
+  if (!pacing_ || (engine != nullptr && engine->FixedClock())) return;
+  // Zero or less asks for the platform's default: 60, as on phones.
   int fps = Application::TargetFrameRate();
   if (fps <= 0) fps = 60;
-  double frame = static_cast<double>(SDL_GetPerformanceCounter() - frameStart_) / SDL_GetPerformanceFrequency();
-  double wait = 1.0 / fps - frame;
+  const double frame = static_cast<double>(SDL_GetPerformanceCounter() - frameStart_) /
+                       static_cast<double>(SDL_GetPerformanceFrequency());
+  const double wait = 1.0 / fps - frame;
   if (wait > 0.0005) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
 }
 

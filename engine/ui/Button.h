@@ -1,10 +1,13 @@
 #pragma once
 // Widgets the player presses or drags.
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UiEvent.h"
 
 namespace engine {
+
+class RectTransform;
 
 // What buttons and sliders share: the interactable switch, which the canvas groups
 // above can override.
@@ -37,12 +40,20 @@ class Button : public Selectable, public IPointerClickHandler {
 };
 
 // A value between MinValue and MaxValue. Setting it notifies the listeners when it
-// changes; the range keeps the value inside it.
-class Slider : public Selectable {
+// changes; the range keeps the value inside it. A press or drag on an interactable
+// slider sets the value from where the pointer is along the slider's rectangle (its
+// RectTransform; the ends of the rectangle are the ends of the range). The fill
+// rectangle, when there is one, spans the part of the slider up to the value.
+class Slider : public Selectable, public IPointerDownHandler, public IDragHandler {
   KA_COMPONENT(Slider)
 
  public:
   using SliderEvent = UiEvent<float>;
+  // Which end of the rectangle is the minimum.
+  enum class Direction { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
+
+  Slider::Direction GetDirection() const { return direction_; }
+  void SetDirection(Slider::Direction d) { direction_ = d; }
 
   float Value() const { return value_; }
   void SetValue(float v);
@@ -60,14 +71,25 @@ class Slider : public Selectable {
 
   SliderEvent& OnValueChanged() { return onValueChanged_; }
 
+  // Stretched from the minimum end to the value (its anchors are set; its size
+  // beyond them is left as it is). May be null.
+  Ref<RectTransform> fillRect;
+  void UpdateVisuals();
+
+  void OnEnable() override { UpdateVisuals(); }
+  void OnPointerDown(const PointerEventData& eventData) override;
+  void OnDrag(const PointerEventData& eventData) override;
+
  private:
   float Constrain(float v) const;
   void Assign(float v, bool notify);
+  void SetFromPointer(const PointerEventData& eventData);
 
   float value_ = 0;
   float minValue_ = 0;
   float maxValue_ = 1;
   bool wholeNumbers_ = false;
+  Slider::Direction direction_ = Slider::Direction::LeftToRight;
   SliderEvent onValueChanged_;
 };
 

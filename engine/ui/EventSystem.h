@@ -39,6 +39,28 @@ class IDragHandler {
   virtual ~IDragHandler() = default;
   virtual void OnDrag(const PointerEventData& eventData) = 0;
 };
+// The pointer dispatch picks one drag target per press: the nearest object with an
+// IDragHandler from the pressed object up. Every move of that pointer goes to it, even
+// off its rectangle. A drag target may also hear these:
+// - when the press lands on it or inside it, before any move (a scroll view stops
+//   coasting under a finger);
+class IInitializePotentialDragHandler {
+ public:
+  virtual ~IInitializePotentialDragHandler() = default;
+  virtual void OnInitializePotentialDrag(const PointerEventData& eventData) = 0;
+};
+// - at the first move of the press, just before its first OnDrag;
+class IBeginDragHandler {
+ public:
+  virtual ~IBeginDragHandler() = default;
+  virtual void OnBeginDrag(const PointerEventData& eventData) = 0;
+};
+// - when that pointer lifts after a drag began, or the press is lost (the app paused).
+class IEndDragHandler {
+ public:
+  virtual ~IEndDragHandler() = default;
+  virtual void OnEndDrag(const PointerEventData& eventData) = 0;
+};
 
 class EventSystem {
  public:

@@ -1,11 +1,15 @@
 #include "game/devtools/Autopilot.h"
 
 #include <limits>
+#include <string_view>
 
 #include "engine/core/Engine.h"
 #include "engine/data/SceneFile.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiLayout.h"
+#include "game/foundation/SceneMaster.h"
 #include "game/match/CharacterBase.h"
 #include "game/match/Gameplay.h"
 #include "game/weapons/Weapon.h"
@@ -20,11 +24,82 @@ engine::Vector2 Autopilot::StickFor(engine::Vector3 worldDirection, const engine
   return engine::Vector2{engine::Vector3::Dot(d, right), engine::Vector3::Dot(d, forward)}.Normalized();
 }
 
+namespace {
+
+// A screen's button and how long the autopilot looks at the screen before pressing it
+// (the result screen's bars take 0.65 + 0.95 s to fill and may open a reward screen).
+struct ScreenButton {
+  SceneID scene;
+  const char* path;
+  double lookSeconds;
+};
+// In the order they are pressed when several are open: rewards lie over the result
+// screen, which lies over the match.
+constexpr ScreenButton kScreenButtons[] = {
+    {SceneID::RewardSkin, "RewardSkin/ClaimButton", 1.0},
+    {SceneID::RewardArena, "RewardArena/ClaimButton", 1.0},
+    {SceneID::Result, "Result/ContinueButton", 2.5},
+    {SceneID::Home, "Home/StartButton", 1.0},
+    {SceneID::Gameplay, "MatchUI/StartPanel", 1.0},
+};
+
+engine::GameObject* FindInScene(SceneID id, std::string_view path) {
+  engine::Scene* scene = engine::Scenes().GetSceneByName(SceneName(id));
+  if (scene == nullptr) return nullptr;
+  const size_t slash = path.find('/');
+  const std::string_view root = path.substr(0, slash);
+  for (engine::GameObject* g : scene->GetRootGameObjects()) {
+    if (g->Name() != root) continue;
+    if (slash == std::string_view::npos) return g;
+    if (engine::Transform* t = g->transform().Find(path.substr(slash + 1))) return &t->gameObject();
+  }
+  return nullptr;
+}
+
+bool IsUnder(const engine::GameObject& object, const engine::GameObject& ancestor) {
+  for (const engine::Transform* t = &object.transform(); t != nullptr; t = t->Parent())
+    if (&t->gameObject() == &ancestor) return true;
+  return false;
+}
+
+}  // namespace
+
+bool Autopilot::PressScreens(engine::Input& input) {
+  const double now = engine::Time::RealtimeSinceStartup();
+  for (const ScreenButton& screen : kScreenButtons) {
+    engine::GameObject* button = FindInScene(screen.scene, screen.path);
+    if (button == nullptr || !button->ActiveInHierarchy()) continue;
+    engine::Ref<engine::GameObject> ref(button);
+    if (lookingAt_ != ref) {
+      lookingAt_ = ref;
+      lookingSince_ = now;
+    }
+    if (now - lookingSince_ < screen.lookSeconds) return true;
+    const engine::RectTransform* rt = button->GetComponent<engine::RectTransform>();
+    if (rt == nullptr) return true;
+    // Pressed like a finger would: only when the button is what lies on top there
+    // (not while the loading panel covers it).
+    const engine::Vector2 at = engine::UiLayout::ScreenRect(*rt).Center();
+    const engine::Graphic* hit = engine::UiLayout::Raycast(at);
+    if (hit != nullptr && IsUnder(hit->gameObject(), *button)) {
+      input.Tap(at);
+      lookingSince_ = now;  // one tap per look
+    }
+    return true;
+  }
+  lookingAt_ = {};
+  return false;
+}
+
 void Autopilot::Update() {
   engine::Input* input = engine::Input::Current();
+  if (input == nullptr) return;
+  if (PressScreens(*input)) {
+    Release();
+    return;
+  }
   Gameplay* match = Gameplay::Instance();
-  if (input == nullptr || match == nullptr) return;
-  if (match->CurrentState() == Gameplay::State::WarmUp) match->Play();
+  if (match == nullptr) return;
   CharacterBase* player = match->Player();
   if (!match->IsPlaying() || player == nullptr || !player->character) {
     Release();

@@ -1,13 +1,20 @@
 #pragma once
-// Plays the player's fighter in headless runs, as a player would and through the same
-// input actions: it pushes the stick toward an opponent (or a free weapon when its
-// hands are empty and one lies closer) and presses the attack button when in range.
+// Plays the game in headless runs, as a player would and through the same input: on
+// the screens it taps the button that leads on (start on the home screen, "tap to
+// fight", claim on a reward screen, continue on the result screen) where it lies on
+// the screen; in a match it pushes the stick toward an opponent (or a free weapon when
+// its hands are empty and one lies closer) and presses the attack button when in range.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
 #include <vector>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+
+namespace engine {
+class Input;
+}
 
 class CharacterBase;
 class Weapon;
@@ -28,6 +35,10 @@ class Autopilot : public engine::Component {
 
  private:
   void Release();
+  // Taps the button of the topmost screen that waits for one; true while a screen is up.
+  bool PressScreens(engine::Input& input);
+  engine::Ref<engine::GameObject> lookingAt_;
+  double lookingSince_ = 0;
   static constexpr double kTapInterval = 0.6;
   static constexpr double kGiveUpSeconds = 1.5;
   bool IsSkipped(const Weapon* w) const;

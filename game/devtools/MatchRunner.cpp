@@ -22,10 +22,8 @@ void MatchRunner::Start() {
   BeginMatch();
 }
 
-void MatchRunner::BeginMatch() {
-  phase_ = Phase::Loading;
-  if (SceneMaster* sm = SceneMaster::Instance()) sm->ReloadScene(SceneID::Gameplay);
-}
+// The autopilot goes through the screens to the next match; the runner only watches.
+void MatchRunner::BeginMatch() { phase_ = Phase::Loading; }
 
 void MatchRunner::Update() {
   Gameplay* match = Gameplay::Instance();
@@ -74,10 +72,17 @@ void MatchRunner::Update() {
         if (played_ < matches) {
           BeginMatch();
         } else {
-          phase_ = Phase::Done;
-          finished_ = true;
-          engine::Application::Quit();
+          // The last result screen stays up a moment, so a windowed run shows it.
+          phase_ = Phase::Leaving;
+          leavingSince_ = engine::Time::RealtimeSinceStartup();
         }
+      }
+      break;
+    case Phase::Leaving:
+      if (engine::Time::RealtimeSinceStartup() - leavingSince_ >= kLastLookSeconds) {
+        phase_ = Phase::Done;
+        finished_ = true;
+        engine::Application::Quit();
       }
       break;
     case Phase::Done:

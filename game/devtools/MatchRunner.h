@@ -1,6 +1,6 @@
 #pragma once
-// Headless match runs (--matches N): plays N matches in a row in the real match scene
-// with the autopilot at the controls, prints one line per match once its result screen
+// Match runs (--matches N): the autopilot plays N matches in a row through the real
+// screens (home, match, result, rewards); the runner watches, prints one line per match once its result screen
 // is open, and quits in order. A match still running after 300 game seconds is a
 // timeout: its line says so and the run ends with a failure.
 #include <functional>
@@ -28,7 +28,8 @@ class MatchRunner : public engine::Component {
   void Update() override;
 
  private:
-  enum class Phase { Loading, Playing, Ending, Done };
+  enum class Phase { Loading, Playing, Ending, Leaving, Done };
+  static constexpr double kLastLookSeconds = 1.0;
   void BeginMatch();
   void Report(const char* result);
 
@@ -37,6 +38,7 @@ class MatchRunner : public engine::Component {
   int knockOutsAtStart_ = 0;
   double startTime_ = 0;
   double endTime_ = 0;
+  double leavingSince_ = 0;
   bool won_ = false;
   bool timedOut_ = false;
   bool finished_ = false;

@@ -7,6 +7,7 @@
 #include "game/items/OutfitItem.h"
 #include "game/match/CharacterBase.h"
 #include "game/match/Gameplay.h"
+#include "game/match/FighterLook.h"
 #include "game/match/Hud.h"
 
 KA_REGISTER_COMPONENT(Result)
@@ -72,8 +73,8 @@ void RewardSkin::OnEnable() {
   outfits->CreateNewProgress();
   if (instance == nullptr) return;
   // On display only: no health bar, and the fighter stands still.
-  if (HealthBar* bar = instance->GetComponentInChildren<HealthBar>(true)) bar->Hide();
-  if (CharacterBase* fighter = instance->GetComponentInChildren<CharacterBase>(true)) fighter->SetEnabled(false);
+  FighterLook::DressForDisplay(*instance);
+  FighterLook::Install();
 }
 
 void RewardSkin::OnClaimClick() {

@@ -1,24 +1,8 @@
 #include "game/items/SceneEvent.h"
 
 #include "engine/core/Log.h"
-#include "engine/ui/Button.h"
 
 KA_REGISTER_COMPONENT(SceneButton)
-
-// The engine lists no field reader for sliders yet; the unlock bars need one in their
-// scene files. Whoever registers it later in the engine replaces this one.
-namespace {
-const bool kSliderFields = [] {
-  engine::ComponentRegistry::Register<engine::Slider>([](engine::FieldList<engine::Slider>& f) {
-    f.Property("minValue", &engine::Slider::SetMinValue)
-        .Property("maxValue", &engine::Slider::SetMaxValue)
-        .Property("wholeNumbers", &engine::Slider::SetWholeNumbers)
-        .Property("value", &engine::Slider::SetValueWithoutNotify)
-        .Property("interactable", &engine::Slider::SetInteractable);
-  });
-  return true;
-}();
-}  // namespace
 
 void SceneEvent::Invoke() const {
   // A handler may unload the scene that holds this event; work on a copy.

@@ -1,5 +1,7 @@
 #include "game/match/FighterLook.h"
 
+#include "engine/core/GameObject.h"
+
 #include "engine/ragdoll/Muscle.h"
 #include "engine/render/Renderer.h"
 #include "game/match/CharacterBase.h"
@@ -21,7 +23,11 @@ void Install() {
       case engine::MuscleGroup::Head:
         return outfit->skinColor;
       case engine::MuscleGroup::Hand:
-        return fighter->isPlayer ? Glove::kBlue : Glove::kRed;
+      {
+        // The gloves' own colour: set at the match start, or by a screen for its display copy.
+        const Glove* glove = fighter->gameObject().GetComponentInChildren<Glove>(true);
+        return glove != nullptr ? glove->Tint() : (fighter->isPlayer ? Glove::kBlue : Glove::kRed);
+      }
       case engine::MuscleGroup::Leg:
       case engine::MuscleGroup::Hips:
         return outfit->pantsColor;
@@ -36,6 +42,13 @@ void Install() {
         return outfit->shirtColor;
     }
   });
+}
+
+void DressForDisplay(engine::GameObject& instance) {
+  if (HealthBar* bar = instance.GetComponentInChildren<HealthBar>(true)) bar->Hide();
+  if (Pointer* pointer = instance.GetComponentInChildren<Pointer>(true)) pointer->gameObject().SetActive(false);
+  for (Glove* glove : instance.GetComponentsInChildren<Glove>(true)) glove->SetColor(Glove::Color::Blue);
+  if (CharacterBase* fighter = instance.GetComponentInChildren<CharacterBase>(true)) fighter->SetEnabled(false);
 }
 
 }  // namespace FighterLook

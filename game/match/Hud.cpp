@@ -1,9 +1,18 @@
 #include "game/match/Hud.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/camera/Camera.h"
+#include "engine/core/Application.h"
 #include "engine/data/SceneFile.h"
+#include "engine/ragdoll/RagdollPuppet.h"
+#include "engine/ui/UiLayout.h"
 #include "game/foundation/NamesGenerator.h"
 #include "game/foundation/Profile.h"
 #include "game/match/CharacterBase.h"
+#include "game/match/Gameplay.h"
 
 KA_REGISTER_COMPONENT(HealthBar)
 KA_REGISTER_COMPONENT(Glove)
@@ -36,5 +45,67 @@ void PlayerName::OnLevelStart(GameEvent, engine::Component*, const std::any&) {
     if (Profile* p = Profile::Instance()) Show(p->PlayerName());
   } else {
     Show(AINamesGenerator::Utils::GetRandomName());
+  }
+}
+
+KA_REGISTER_COMPONENT(HudView)
+
+std::optional<engine::Vector2> HudView::EdgePoint(engine::Vector3 screen, engine::Vector2 size, float margin) {
+  const bool inFront = screen.z > 0;
+  if (inFront && screen.x >= 0 && screen.y >= 0 && screen.x <= size.x && screen.y <= size.y) return std::nullopt;
+  const engine::Vector2 centre{size.x * 0.5f, size.y * 0.5f};
+  engine::Vector2 d{screen.x - centre.x, screen.y - centre.y};
+  // Behind the camera the projection mirrors through the centre.
+  if (!inFront) d = {-d.x, -d.y};
+  if (d.x == 0 && d.y == 0) d = {0, -1};
+  const float hx = std::max(centre.x - margin, 0.0f), hy = std::max(centre.y - margin, 0.0f);
+  const float tx = d.x != 0 ? hx / std::fabs(d.x) : std::numeric_limits<float>::infinity();
+  const float ty = d.y != 0 ? hy / std::fabs(d.y) : std::numeric_limits<float>::infinity();
+  const float t = std::min(tx, ty);
+  return engine::Vector2{centre.x + d.x * t, centre.y + d.y * t};
+}
+
+engine::Vector3 HudView::Anchor() const {
+  CharacterBase* fighter = gameObject().GetComponentInParent<CharacterBase>();
+  if (fighter != nullptr) {
+    if (engine::RagdollPuppet* puppet = fighter->ragdollPuppet.Get()) {
+      if (engine::Muscle* head = puppet->GetMuscle(engine::HumanBone::Head))
+        return head->transform().Position() + engine::Vector3{0, heightAboveHead, 0};
+    }
+  }
+  return transform().Position();
+}
+
+void HudView::LateUpdate() {
+  engine::RectTransform* bar = panel.Get();
+  engine::RectTransform* edge = indicator.Get();
+  CharacterBase* fighter = gameObject().GetComponentInParent<CharacterBase>();
+  engine::Camera* camera = engine::Camera::Main();
+  // Once the match is decided the result screen has the stage.
+  const Gameplay* match = Gameplay::Instance();
+  const bool decided = match != nullptr && match->CurrentState() == Gameplay::State::End;
+  const bool shown = fighter != nullptr && fighter->IsActiveAndEnabled() && camera != nullptr && !decided;
+  if (!shown) {
+    if (bar != nullptr) bar->gameObject().SetActive(false);
+    if (edge != nullptr) edge->gameObject().SetActive(false);
+    return;
+  }
+  const float scale = engine::UiLayout::ScaleFactorOf(gameObject());
+  const engine::Vector3 screen = camera->WorldToScreenPoint(Anchor());
+  const engine::Vector2 size{static_cast<float>(engine::Screen::Width()), static_cast<float>(engine::Screen::Height())};
+  const std::optional<engine::Vector2> off = EdgePoint(screen, size, edgeMargin * scale);
+  if (bar != nullptr) {
+    bar->gameObject().SetActive(!off);
+    if (!off) bar->SetAnchoredPosition({screen.x / scale, screen.y / scale});
+  }
+  if (edge != nullptr) {
+    edge->gameObject().SetActive(off.has_value());
+    if (off) {
+      edge->SetAnchoredPosition({off->x / scale, off->y / scale});
+      if (engine::Image* image = edge->gameObject().GetComponent<engine::Image>()) {
+        Glove* glove = fighter->gameObject().GetComponentInChildren<Glove>(true);
+        image->SetColor(glove != nullptr ? glove->Tint() : Glove::kRed);
+      }
+    }
   }
 }

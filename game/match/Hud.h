@@ -2,11 +2,13 @@
 // The data side of a fighter's heads-up display: the health bar, the gloves, the
 // pointer over the player's fighter and the name label. Drawing reads these.
 #include <any>
+#include <optional>
 #include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "game/foundation/EventManager.h"
 
 class HealthBar : public engine::Component {
@@ -77,4 +79,40 @@ class PlayerName : public engine::Component {
  private:
   void OnLevelStart(GameEvent, engine::Component*, const std::any&);
   std::string shown_;
+};
+
+// Puts a fighter's overlay on the screen. The fighter's Hud object is a canvas of its
+// own; every frame this places the panel (health bar, name, pointer) over the head of
+// the fighter's ragdoll as the main camera sees it, or, while the fighter is outside
+// the view, shows the indicator at the screen edge in the direction of the fighter.
+// Display copies (their fighter component disabled) show neither, and nobody does once
+// the match has ended.
+class HudView : public engine::Component {
+  KA_COMPONENT(HudView)
+
+ public:
+  template <class F>
+  static void DeclareFields(F& f) {
+    f("panel", &HudView::panel);
+    f("indicator", &HudView::indicator);
+    f("heightAboveHead", &HudView::heightAboveHead);
+    f("edgeMargin", &HudView::edgeMargin);
+  }
+
+  engine::Ref<engine::RectTransform> panel;
+  engine::Ref<engine::RectTransform> indicator;
+  // World units above the head's centre.
+  float heightAboveHead = 0.7f;
+  // Canvas units between the indicator and the screen edge.
+  float edgeMargin = 70.0f;
+
+  // Where the indicator goes for a point at `screen` (pixels; z < 0 behind the camera)
+  // on a screen of `size` pixels: on the border of the screen shrunk by `margin`, along
+  // the line from the centre. Nothing when the point is on the screen.
+  static std::optional<engine::Vector2> EdgePoint(engine::Vector3 screen, engine::Vector2 size, float margin);
+
+  void LateUpdate() override;
+
+ private:
+  engine::Vector3 Anchor() const;
 };

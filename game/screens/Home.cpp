@@ -9,6 +9,7 @@
 #include "game/foundation/SceneMaster.h"
 #include "game/items/OutfitItem.h"
 #include "game/match/CharacterBase.h"
+#include "game/match/FighterLook.h"
 #include "game/match/Hud.h"
 
 KA_REGISTER_COMPONENT(Home)
@@ -39,9 +40,7 @@ void Home::Awake() {
     engine::GameObject* instance = engine::Instantiate(outfits->GetPrefab(id), parent);
     if (instance == nullptr) continue;
     // On display only: no fighter's overlay, and the fighter stands still.
-    if (HealthBar* bar = instance->GetComponentInChildren<HealthBar>(true)) bar->Hide();
-    if (Pointer* pointer = instance->GetComponentInChildren<Pointer>(true)) pointer->gameObject().SetActive(false);
-    if (CharacterBase* fighter = instance->GetComponentInChildren<CharacterBase>(true)) fighter->SetEnabled(false);
+    FighterLook::DressForDisplay(*instance);
     previews.try_emplace(id, instance);
     instance->SetActive(id == current);
   }
@@ -50,6 +49,8 @@ void Home::Awake() {
 void Home::Start() {
   // The home screen's fighter is seen up close; fog would only wash it out.
   if (engine::Renderer* renderer = engine::Renderer::Current()) renderer->Settings().fog.enabled = false;
+  // The match sets the fighters' colours too, but the home screen can come first.
+  FighterLook::Install();
 }
 
 void Home::CollectCards() {

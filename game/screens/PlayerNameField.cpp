@@ -3,14 +3,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/data/SceneFile.h"
 #include "game/foundation/Profile.h"
-#include "game/screens/TextField.h"
+#include "engine/ui/InputField.h"
 
 KA_REGISTER_COMPONENT(PlayerNameField)
 
-TextField* PlayerNameField::inputField() const { return gameObject().GetComponent<TextField>(); }
+engine::InputField* PlayerNameField::inputField() const { return gameObject().GetComponent<engine::InputField>(); }
 
 void PlayerNameField::Awake() {
-  TextField* field = inputField();
+  engine::InputField* field = inputField();
   if (field == nullptr) return;
   engine::Ref<PlayerNameField> self = this;
   field->OnEndEdit().AddListener([self](const std::string& v) {
@@ -19,7 +19,7 @@ void PlayerNameField::Awake() {
 }
 
 void PlayerNameField::OnEnable() {
-  TextField* field = inputField();
+  engine::InputField* field = inputField();
   if (field == nullptr) return;
   if (Profile* profile = Profile::Instance()) field->SetText(profile->PlayerName());
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The name field on the home screen: shows the saved player name and saves what the
-// player types into it. The text input is the TextField on the same object.
+// player types into it. The text input is the InputField on the same object.
 #include <string>
 
 #include "engine/core/Component.h"
 
-class TextField;
+namespace engine {
+class InputField;
+}
 
 class PlayerNameField : public engine::Component {
   KA_COMPONENT(PlayerNameField)
@@ -18,5 +20,5 @@ class PlayerNameField : public engine::Component {
   void OnEnable() override;
 
  private:
-  TextField* inputField() const;
+  engine::InputField* inputField() const;
 };

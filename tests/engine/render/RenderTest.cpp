@@ -222,6 +222,30 @@ TEST_F(ColliderPrimitivesTest, MeshKeepsLocalUnitsUnderTheObjectsScale) {
   ExpectNear(draws[0].model.MultiplyPoint3x4({1, 0, 0}), {2, 1, 0});
 }
 
+using CameraOrderTest = ColliderPrimitivesTest;
+
+TEST_F(CameraOrderTest, CamerasDrawByDepthAndTileTheWindowWithoutGaps) {
+  auto camera = [](const char* name, float depth, ViewportRect rect) {
+    auto* c = GameObject::Create(name)->AddComponent<Camera>();
+    c->SetDepth(depth);
+    c->SetRect(rect);
+    return c;
+  };
+  Camera* a = camera("a", 2, {0, 0, 0.5f, 1});
+  Camera* b = camera("b", -1, {0.5f, 0, 0.5f, 1});
+  Camera* c = camera("c", 2, {0, 0, 1, 1});
+  Camera* off = camera("off", 0, {0, 0, 1, 1});
+  off->SetEnabled(false);
+  EXPECT_EQ(Renderer::CamerasInDrawOrder(), (std::vector<Camera*>{b, a, c}));  // equal depths keep their order
+  // An odd width: the halves meet on one pixel column, neither overlapping nor apart.
+  const auto left = Renderer::ViewportPixels(*a, 201, 100), right = Renderer::ViewportPixels(*b, 201, 100);
+  EXPECT_EQ(left[0], 0);
+  EXPECT_EQ(left[0] + left[2], right[0]);
+  EXPECT_EQ(right[0] + right[2], 201);
+  EXPECT_EQ(left[3], 100);
+  EXPECT_EQ(Renderer::ViewportPixels(*c, 201, 100), (std::array<int, 4>{0, 0, 201, 100}));
+}
+
 // The real thing, where there is a display: a ball in front of the camera over a
 // floor comes out in the provider's colour, the sky in the camera's background.
 class RendererScreenshotTest : public ::testing::Test {};

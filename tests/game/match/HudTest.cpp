@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/Application.h"
+#include "engine/ui/UiLayout.h"
 #include "game/foundation/NamesGenerator.h"
 #include "game/foundation/Profile.h"
 #include "tests/game/match/MatchTestSupport.h"
@@ -41,6 +43,64 @@ TEST_F(MatchTest, TheHealthBarShowsTheFightersHealth) {
   enemy->TakeDamage(0.3f, DamageType::Bullet);
   EXPECT_FLOAT_EQ(bar->Value(), 0.7f);
   EXPECT_FLOAT_EQ(enemy->Health(), 0.7f);
+}
+
+}  // namespace
+
+namespace {
+
+struct EdgeCase {
+  const char* name;
+  engine::Vector3 screen;
+  bool onScreen;
+  engine::Vector2 expected;
+};
+
+TEST(HudViewTest, IndicatorsSitOnTheInsetBorderTowardsTheFighter) {
+  const engine::Vector2 size{1000, 2000};
+  const float margin = 100;
+  const EdgeCase cases[] = {
+      {"inside", {500, 900, 10}, true, {}},
+      {"on the edge counts as inside", {1000, 2000, 10}, true, {}},
+      {"far right", {3000, 1000, 10}, false, {900, 1000}},
+      {"far below", {500, -5000, 10}, false, {500, 100}},
+      {"up and left, the top edge first", {-500, 4000, 10}, false, {500 - 1000.0f * 900 / 3000, 1900}},
+      {"behind the camera is mirrored", {700, 1000, -5}, false, {100, 1000}},
+  };
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = HudView::EdgePoint(c.screen, size, margin);
+    ASSERT_EQ(!p.has_value(), c.onScreen);
+    if (!p) continue;
+    EXPECT_NEAR(p->x, c.expected.x, 1e-3f);
+    EXPECT_NEAR(p->y, c.expected.y, 1e-3f);
+  }
+}
+
+TEST_F(MatchTest, EveryFightersPanelFloatsOverItsHeadOnTheScreen) {
+  LoadMatch();
+  Match().Play();
+  RunFrames(3);
+  for (CharacterBase* c : Fighters()) {
+    HudView* view = c->gameObject().GetComponentInChildren<HudView>(true);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->panel);
+    EXPECT_TRUE(view->panel->gameObject().ActiveSelf()) << "the camera frames every fighter";
+    EXPECT_FALSE(view->indicator->gameObject().ActiveSelf());
+    const engine::Rect r = engine::UiLayout::ScreenRect(*view->panel);
+    EXPECT_GT(r.x + r.width, 0);
+    EXPECT_LT(r.x, engine::Screen::Width());
+    EXPECT_GT(r.y + r.height, 0);
+    EXPECT_LT(r.y, engine::Screen::Height());
+  }
+  // A fighter far outside the view gets the indicator instead.
+  CharacterBase* enemy = Enemies().front();
+  HudView* view = enemy->gameObject().GetComponentInChildren<HudView>(true);
+  enemy->ragdollPuppet->GetMuscle(engine::HumanBone::Head)->transform().SetPosition({400, 1, 0});
+  view->LateUpdate();
+  EXPECT_FALSE(view->panel->gameObject().ActiveSelf());
+  EXPECT_TRUE(view->indicator->gameObject().ActiveSelf());
+  EXPECT_EQ(view->indicator->gameObject().GetComponent<engine::Image>()->Color(), Glove::kRed);
 }
 
 }  // namespace

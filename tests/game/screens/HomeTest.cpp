@@ -8,7 +8,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/data/Prefs.h"
 #include "engine/data/Resources.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/UiLayout.h"
 #include "game/foundation/Boot.h"
 #include "game/foundation/Profile.h"
 #include "game/foundation/SceneMaster.h"
@@ -18,7 +21,6 @@
 #include "game/screens/CharacterCard.h"
 #include "game/screens/Home.h"
 #include "game/screens/PlayerNameField.h"
-#include "game/screens/TextField.h"
 #include "tests/game/items/ItemsFixture.h"
 #include "tests/support/TestWorld.h"
 
@@ -176,7 +178,7 @@ TEST_F(HomeTest, StartQueuesTheMatchThenClosesHomeInOneFrame) {
 
 TEST_F(HomeTest, NameFieldShowsTheSavedNameAndSavesEdits) {
   OpenHome();
-  TextField* field = Child("NameField")->GetComponent<TextField>();
+  engine::InputField* field = Child("NameField")->GetComponent<engine::InputField>();
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->Text(), "Player");
   field->EndEdit("Rocky");
@@ -189,7 +191,22 @@ TEST_F(HomeTest, NameFieldShowsTheSavedNameAndSavesEdits) {
   Stop();
   Start();
   OpenHome();
-  EXPECT_EQ(Child("NameField")->GetComponent<TextField>()->Text(), "Rocky");
+  EXPECT_EQ(Child("NameField")->GetComponent<engine::InputField>()->Text(), "Rocky");
+}
+
+TEST_F(HomeTest, ThePlayerTypesANameIntoTheFieldAndItIsSavedOnEnter) {
+  OpenHome();
+  engine::GameObject* nameField = Child("NameField");
+  engine::Input& input = *engine::Input::Current();
+  input.Tap(engine::UiLayout::ScreenRect(*nameField->GetComponent<engine::RectTransform>()).Center());
+  RunFrames(1);
+  ASSERT_TRUE(nameField->GetComponent<engine::InputField>()->IsFocused());
+  for (int i = 0; i < 6; ++i) input.QueueTextKey(engine::TextEditKey::Backspace);
+  input.QueueText("Rocky the Rock, the longest name");
+  input.QueueTextKey(engine::TextEditKey::Submit);
+  RunFrames(1);
+  EXPECT_EQ(Profile::Instance()->PlayerName(), "Rocky the Rock, ") << "sixteen bytes at most";
+  EXPECT_EQ(nameField->transform().Find("Text")->gameObject().GetComponent<engine::Text>()->GetText(), "Rocky the Rock, ");
 }
 
 TEST_F(HomeTest, NameFieldWithoutAnInputLeavesTheNameAlone) {

@@ -1,0 +1,89 @@
+// Rendered frames: the four-fighter match of MatchBench, but in a window, so that every
+// frame also draws the arena, the fighters and the HUD. Needs a display (`make
+// bench-render` brings a virtual one); without one each benchmark is skipped.
+//
+// The window runs on the fixed clock, which also switches off the frame-rate wait: a
+// frame costs what it costs. CPU time is the whole process's, so a software GL driver's
+// own threads count too; compare with BM_MatchFrameWithFighters/4 for the frame
+// without drawing.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "engine/data/Json.h"
+#include "engine/data/Resources.h"
+#include "engine/render/Renderer.h"
+#include "engine/runtime/Runtime.h"
+#include "game/match/CharacterBase.h"
+#include "game/match/Gameplay.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+struct RenderedMatch {
+  engine::test::TempDir dir;
+  std::unique_ptr<engine::Runtime> runtime;
+
+  RenderedMatch(int width, int height) {
+    engine::RuntimeConfig config;
+    config.engine.headless = false;
+    config.engine.fixedClock = true;
+    config.engine.dataDir = dir.Path();
+    config.engine.seed = 1;
+    config.windowWidth = width;
+    config.windowHeight = height;
+    runtime = std::make_unique<engine::Runtime>(config);
+    if (!Ready()) return;
+    // The real match scene with the four-fighter arena already in place.
+    auto text = engine::Resources::LoadText("Scenes/Gameplay.scene");
+    auto doc = engine::Json::Parse(*text);
+    for (auto& o : (*doc)["objects"])
+      if (o["name"] == "Gameplay") o["children"].push_back({{"template", "Arenas/level-4"}});
+    engine::Resources::AddText("Scenes/BenchRenderedMatch.scene", doc->dump());
+    E().Scenes().LoadScene("BenchRenderedMatch");
+    E().RunFrames(2);
+  }
+  // A window with a working renderer.
+  bool Ready() const {
+    return runtime->GetWindow() != nullptr && engine::Renderer::Current() != nullptr && engine::Renderer::Current()->Ready();
+  }
+  engine::Engine& E() { return runtime->GetEngine(); }
+};
+
+void BM_RenderedMatchFrame(benchmark::State& state) {
+  RenderedMatch m(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (!m.Ready()) {
+    state.SkipWithError("no display");
+    return;
+  }
+  Gameplay& g = *Gameplay::Instance();
+  g.Play();
+  for (auto& ref : g.characters)
+    if (CharacterBase* c = ref.Get()) c->OnStartGame();
+  m.E().RunFrames(60);  // into the fight, past the first frames' uploads
+  engine::Renderer& r = *engine::Renderer::Current();
+  double drawCalls = 0, uiDrawCalls = 0, primitives = 0;
+  for (auto _ : state) {
+    m.E().RunFrame();
+    drawCalls += r.DrawCalls();
+    uiDrawCalls += r.UiDrawCalls();
+    primitives += r.DrawnPrimitives();
+  }
+  const auto frames = static_cast<double>(state.iterations());
+  state.counters["draw calls"] = drawCalls / frames;
+  state.counters["UI draw calls"] = uiDrawCalls / frames;
+  state.counters["primitives"] = primitives / frames;
+  state.counters["fighters"] = static_cast<double>(g.characters.size());
+  state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+}
+// The window's size, and the phone-sized reference.
+BENCHMARK(BM_RenderedMatchFrame)
+    ->Args({540, 960})
+    ->Args({1080, 1920})
+    ->ArgNames({"w", "h"})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// The UI pass on GL: builds the screen's UI geometry (UiGeometry.h) each frame, streams
+// it through one dynamic vertex buffer and draws its batches over the whole window with
+// alpha blending and no depth test. Owns the font atlas and the sprite textures (PNG
+// resources, loaded once by path). Needs a current GL context.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "engine/render/UiGeometry.h"
+
+namespace engine {
+
+class UiRenderer {
+ public:
+  UiRenderer();
+  ~UiRenderer();
+  UiRenderer(const UiRenderer&) = delete;
+  UiRenderer& operator=(const UiRenderer&) = delete;
+
+  bool Ready() const { return program_ != 0; }
+  // Draws the UI into the current framebuffer, `width` x `height` pixels; returns the
+  // draw calls it took.
+  int Draw(int width, int height);
+  // The sprite's texture and size; texture 0 when the resource cannot be had (it is
+  // then drawn as a plain rectangle, with one warning).
+  UiSprite Sprite(const std::string& path);
+  const UiMesh& Mesh() const { return mesh_; }
+  // Where sprites named "RenderTexture/<name>" come from: the cameras' targets.
+  void SetRenderTextures(std::function<std::optional<UiSprite>(const std::string& name)> lookup) {
+    renderTextures_ = std::move(lookup);
+  }
+
+ private:
+  uint32_t program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
+  int uScreen_ = -1, uTexture_ = -1;
+  uint32_t fontTexture_ = 0;   // the atlas, or a white square when there is no font
+  const Font* font_ = nullptr;
+  std::unordered_map<std::string, UiSprite> sprites_;
+  std::function<std::optional<UiSprite>(const std::string&)> renderTextures_;
+  UiMesh mesh_;
+};
+
+}  // namespace engine

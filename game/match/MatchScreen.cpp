@@ -1,0 +1,42 @@
+#include "game/match/MatchScreen.h"
+
+#include "engine/data/SceneFile.h"
+#include "engine/input/Input.h"
+#include "game/match/Gameplay.h"
+
+KA_REGISTER_COMPONENT(MatchScreen)
+
+void MatchScreen::Play() {
+  if (Gameplay* match = Gameplay::Instance()) match->Play();
+}
+
+void MatchScreen::OpenHome() {
+  if (Gameplay* match = Gameplay::Instance()) match->OpenHome();
+}
+
+bool MatchScreen::CallByName(const std::string& method) {
+  if (method == "Play") Play();
+  else if (method == "OpenHome") OpenHome();
+  else return false;
+  return true;
+}
+
+void MatchScreen::Update() {
+  Gameplay* match = Gameplay::Instance();
+  if (match != nullptr && match->CurrentState() == Gameplay::State::WarmUp) {
+    bool held = false;
+    if (const engine::Input* input = engine::Input::Current())
+      for (const char* path : kStartControls) held = held || input->IsPressed(path);
+    if (!held) startKeyReleased_ = true;
+    else if (startKeyReleased_) Play();
+  }
+  Show();
+}
+
+void MatchScreen::Show() {
+  const Gameplay* match = Gameplay::Instance();
+  const Gameplay::State state = match != nullptr ? match->CurrentState() : Gameplay::State::None;
+  if (engine::GameObject* panel = startPanel.Get()) panel->SetActive(state == Gameplay::State::WarmUp);
+  if (engine::GameObject* c = controls.Get()) c->SetActive(state == Gameplay::State::Play);
+  if (engine::GameObject* home = homeButton.Get()) home->SetActive(state == Gameplay::State::WarmUp || state == Gameplay::State::Play);
+}

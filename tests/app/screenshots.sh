@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# The screens come out: the game runs in a window on a virtual display of its own and
+# takes pictures of the home screen, of a match the autopilot is fighting and of the
+# result screen that ends it; png_check then looks for what the scene and outfit files
+# say must be there. The pictures and each run's log stay in OUT-DIR for whoever has to
+# look at a failure.
+#
+#   screenshots.sh KNOCKABOUT OUT-DIR [PNG_CHECK]
+#
+# Exits 77 (skipped) without Xvfb, and in the sanitizer build (KA_SANITIZED set): the
+# GL driver's own allocations are not ours to check.
+set -uo pipefail
+bin="$1"
+out="$2"
+check="${3:-$(dirname "$bin")/tests/png_check}"
+
+if [ -n "${KA_SANITIZED:-}" ]; then
+  echo "skipped: no screenshots in the sanitizer build"
+  exit 77
+fi
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "skipped: Xvfb is not installed (apt-get install xvfb)"
+  exit 77
+fi
+
+tmp=$(mktemp -d)
+xvfb=""
+cleanup() {
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+  fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Xvfb picks a free display and writes its number once it accepts clients; reading it
+# through a pipe waits exactly that long.
+mkfifo "$tmp/display"
+Xvfb -displayfd 3 -screen 0 1080x1920x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb=$!
+display=""
+read -r -t 30 display <"$tmp/display"
+if [ -z "$display" ]; then
+  echo "Xvfb did not start:"
+  cat "$tmp/xvfb.log"
+  exit 1
+fi
+export DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+unset WAYLAND_DISPLAY
+
+mkdir -p "$out"
+rm -f "$out"/*.png "$out"/*.log "$out"/*.txt
+seed=1
+
+# shoot NAME ARGS...: one run of the game with a fresh data folder; its picture is
+# OUT-DIR/NAME.png, its log NAME.log, what it printed NAME.txt.
+shoot() {
+  local name="$1"
+  shift
+  "$bin" --seed "$seed" --fixed-clock --data-dir "$tmp/data-$name" --screenshot "$out/$name.png" "$@" \
+    >"$out/$name.txt" 2>"$out/$name.log"
+  local rc=$?
+  if [ $rc -ne 0 ] || [ ! -s "$out/$name.png" ]; then
+    echo "FAIL: $name: knockabout $* exited $rc without a picture; the end of its log:"
+    tail -n 15 "$out/$name.log"
+    return 1
+  fi
+}
+
+# The runs share the display and run side by side. The match is shot twice: on the
+# fixed clock, frame 900 of a window is the same picture every time.
+shoot home --frames 90 &
+p_home=$!
+shoot home-1080 --frames 90 --window 1080x1920 &
+p_home_big=$!
+shoot match --matches 1 --frames 900 &
+p_match=$!
+shoot match-again --matches 1 --frames 900 &
+p_again=$!
+shoot result --matches 1 &
+p_result=$!
+failed=0
+for p in $p_home $p_home_big $p_match $p_again $p_result; do wait "$p" || failed=1; done
+if [ -s "$out/match.png" ] && [ -s "$out/match-again.png" ] && ! cmp -s "$out/match.png" "$out/match-again.png"; then
+  echo "FAIL: two windowed runs on the fixed clock drew different pictures at frame 900 (match.png, match-again.png)"
+  failed=1
+fi
+
+# run_check NAME ARGS...: png_check on OUT-DIR/NAME.png, its report kept beside it.
+run_check() {
+  local name="$1"
+  shift
+  [ -s "$out/$name.png" ] || return 1
+  echo "== $name"
+  "$check" "$out/$name.png" "$@" | tee "$out/$name.check.txt"
+  return "${PIPESTATUS[0]}"
+}
+
+home=@Scenes/Home.scene.json:Home
+result=@Scenes/Result.scene.json:Result
+hud=@Scenes/Gameplay.scene.json:MatchUI
+fighter=@Fighters/Fighter.prefab.json:Body/Hud/Panel
+player=@Outfits/outfit-default.prefab.json::Outfit  # what a new profile wears
+
+# Home: the background, the outfit cards, the start button with its label, and the
+# preview stage (its camera's backdrop) with the fighter in the equipped outfit, that
+# of a new profile, where the scene puts them, at the window size and at the
+# 1080 x 1920 reference. Lit, the outfit's navy trousers could pass for the flat
+# blues behind them, so pixels of those blues are not counted for the trousers.
+home_checks=(--varied
+  --region all 20% "$home/Background"
+  --region "$home/StartButton" 50% "$home/StartButton"
+  --region "$home/StartButton" 1% "$home/StartButton/Label"
+  --at "$home/StartButton" 0.08 0.5 "$home/StartButton"
+  --region "$home/Cards/Card0" 5% "$home/Cards/Card0"
+  --region "$home/Preview" 20% "$home/HomeStageCamera:Camera.backgroundColor"
+  --besides "$home/HomeStageCamera:Camera.backgroundColor" "$home/Background"
+  --shaded --region "$home/Preview" 0.5% "$player.pantsColor" --besides --flat)
+run_check home --size 540 960 "${home_checks[@]}" || failed=1
+run_check home-1080 --size 1080 1920 "${home_checks[@]}" || failed=1
+
+# The match: the autopilot pressed start and is fighting. The fighters stand in the
+# arena in their outfits' colours under the light: the player in the outfit of a new
+# profile with blue gloves, the others with red gloves, in colours of other outfits.
+# The HUD's controls are left out (the attack button is red too), and so are the
+# edges, where the markers of fighters out of sight sit.
+if grep -q '^match 1:' "$out/match.txt" 2>/dev/null; then
+  echo "FAIL: match: the match was over before frame 900: $(cat "$out/match.txt")"
+  failed=1
+fi
+others=()
+for f in "$(dirname "$0")"/../../assets/Outfits/*.prefab.json; do
+  n=$(basename "$f")
+  [ "$n" = outfit-default.prefab.json ] && continue
+  others+=("@Outfits/$n::Outfit.shirtColor" "@Outfits/$n::Outfit.pantsColor")
+done
+arena=0.06,0.06,0.94,0.94
+match_checks=(--varied --shaded
+  --outside "$hud/Controls/Joystick" "$hud/Controls/AttackButton" "$hud/HomeButton"
+  --region "$arena" 0.02% Glove.kBlue
+  --region "$arena" 0.05% "$player.pantsColor"
+  --region "$arena" 0.02% Glove.kRed
+  --besides "$player.pantsColor" "$player.shirtColor" Glove.kBlue Glove.kRed "$fighter/Pointer" "$fighter/Bar/Fill"
+  --region "$arena" 0.02% "${others[@]}")
+run_check match --size 540 960 "${match_checks[@]}" || failed=1
+
+# The result screen at the quit: the continue button, and the win or the lose group
+# as the match came out.
+outcome=$(sed -n 's/^match 1: .* result=\([a-z]*\) .*/\1/p' "$out/result.txt" 2>/dev/null)
+result_checks=(--size 540 960 --varied
+  --region "$result/ContinueButton" 50% "$result/ContinueButton"
+  --region "$result/ContinueButton" 1% "$result/ContinueButton/Label")
+case "$outcome" in
+  won)
+    result_checks+=(--region "$result/WinGroup/Title" 1% "$result/WinGroup/Title"
+      --region "$result/WinGroup/Reward" 1% "$result/WinGroup/Reward")
+    for bar in OutfitBar ArenaBar; do
+      result_checks+=(--region "$result/WinGroup/$bar" 50% "$result/WinGroup/$bar/Background" "$result/WinGroup/$bar/Fill")
+    done
+    ;;
+  lost)
+    result_checks+=(--region "$result/LoseGroup/Title" 1% "$result/LoseGroup/Title"
+      --tol 12 --region-max "$result/WinGroup/OutfitBar" 2% "$result/WinGroup/OutfitBar/Background" "$result/WinGroup/OutfitBar/Fill"
+      --region-max "$result/WinGroup/ArenaBar" 2% "$result/WinGroup/ArenaBar/Background" "$result/WinGroup/ArenaBar/Fill")
+    ;;
+  *)
+    echo "FAIL: result: the run printed no result line: $(cat "$out/result.txt" 2>/dev/null)"
+    failed=1
+    ;;
+esac
+run_check result "${result_checks[@]}" || failed=1
+
+# The checks must tell the screens apart: neither screen's pass on the other's picture.
+if [ -s "$out/match.png" ] && "$check" "$out/match.png" "${home_checks[@]}" >/dev/null 2>&1; then
+  echo "FAIL: the home screen's checks also pass on the match picture"
+  failed=1
+fi
+if [ -s "$out/home.png" ] && "$check" "$out/home.png" "${match_checks[@]}" >/dev/null 2>&1; then
+  echo "FAIL: the match's checks also pass on the home picture"
+  failed=1
+fi
+
+[ $failed -eq 0 ] && echo "screenshots ok (in $out)"
+exit $failed
