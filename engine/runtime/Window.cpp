@@ -1,5 +1,7 @@
 #include "engine/runtime/Window.h"
 
+#include <string>
+
 #include <SDL.h>
 
 #include "engine/core/Application.h"
@@ -13,6 +15,15 @@ namespace engine {
 std::unique_ptr<Window> Window::Open(const std::string& title, int width, int height) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
     Log::Warning(std::string("no display (") + SDL_GetError() + ")");
+    return nullptr;
+  }
+  // Without a display SDL falls back to drivers that draw nowhere; a window nobody can
+  // see is no window, unless the caller asked for that driver by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && (asked == nullptr || driver != asked)) {
+    Log::Warning("no display (only the '" + driver + "' video driver is available)");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
     return nullptr;
   }
   // OpenGL 3.3 core; the renderer's shaders also build on GLES 3.0 for phones.

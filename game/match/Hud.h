@@ -102,7 +102,7 @@ class HudView : public engine::Component {
   engine::Ref<engine::RectTransform> panel;
   engine::Ref<engine::RectTransform> indicator;
   // World units above the head's centre.
-  float heightAboveHead = 0.7f;
+  float heightAboveHead = 1.0f;
   // Canvas units between the indicator and the screen edge.
   float edgeMargin = 70.0f;
 

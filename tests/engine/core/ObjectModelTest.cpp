@@ -233,3 +233,24 @@ TEST_F(ObjectModelTest, FindObjectOfTypeSkipsInactiveUnlessAsked) {
 }
 
 }  // namespace
+
+namespace engine::test {
+namespace {
+
+// A windowed engine may run on the fixed clock (scripted screenshot runs), so its
+// frame N is the same moment every time.
+TEST(EngineClockTest, AWindowedEngineOnTheFixedClockAdvancesExactlyOneSixtiethPerFrame) {
+  TempDir dir;
+  EngineConfig config;
+  config.headless = false;
+  config.fixedClock = true;
+  config.dataDir = dir.Path();
+  Engine engine(config);
+  EXPECT_TRUE(engine.FixedClock());
+  engine.RunFrames(90);
+  EXPECT_DOUBLE_EQ(Time::RealtimeSinceStartup(), 1.5);
+  EXPECT_EQ(Time::FrameCount(), 90);
+}
+
+}  // namespace
+}  // namespace engine::test
