@@ -1,5 +1,7 @@
 #include "engine/render/RenderMath.h"
 
+#include "engine/render/ShapeRenderer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -69,6 +71,22 @@ std::vector<PrimitiveDraw> ColliderPrimitives(const Collider& collider) {
     out.push_back({PrimitiveKind::Mesh, frame * Matrix4x4::Scale(scale)});
   }
   return out;
+}
+
+PrimitiveDraw ShapePrimitive(const ShapeRenderer& shape) {
+  const Transform& t = shape.transform();
+  const Matrix4x4 frame = Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale()) * Matrix4x4::Translate(shape.Center());
+  const Vector3 size = Abs(shape.Size());
+  const Vector3 s{std::max(size.x, kMinExtent), std::max(size.y, kMinExtent), std::max(size.z, kMinExtent)};
+  switch (shape.GetShape()) {
+    case ShapeRenderer::Shape::Sphere:
+      return {PrimitiveKind::Sphere, frame * Matrix4x4::Scale(s * 0.5f)};
+    case ShapeRenderer::Shape::Cylinder:
+      return {PrimitiveKind::Cylinder, frame * Matrix4x4::Scale({s.x * 0.5f, s.y, s.z * 0.5f})};
+    case ShapeRenderer::Shape::Box:
+      break;
+  }
+  return {PrimitiveKind::Box, frame * Matrix4x4::Scale(s)};
 }
 
 std::array<float, 9> NormalMatrix(const Matrix4x4& model) {

@@ -14,6 +14,7 @@
 namespace engine {
 
 class Collider;
+class ShapeRenderer;
 
 enum class PrimitiveKind { Box, Sphere, Cylinder, Mesh };
 
@@ -30,6 +31,9 @@ namespace render_math {
 // mesh collider as its own triangles (kind Mesh, model in the object's local units).
 // Empty for a collider of no known shape.
 std::vector<PrimitiveDraw> ColliderPrimitives(const Collider& collider);
+// The one primitive a ShapeRenderer draws, in world space: the unit box, the unit-radius
+// ball or the unit-radius, unit-high cylinder scaled to its size.
+PrimitiveDraw ShapePrimitive(const ShapeRenderer& shape);
 
 // Inverse transpose of the upper 3x3, column-major, for carrying normals through a
 // model matrix that may scale unevenly. Identity when the matrix is singular.

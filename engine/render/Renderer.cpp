@@ -18,6 +18,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/ShapeRenderer.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/DebugOverlay.h"
@@ -340,6 +341,16 @@ void Renderer::DrawFrame() {
         }
       }
     }
+    for (Scene* scene : engine->Scenes().AllScenes())
+      for (GameObject* root : scene->GetRootGameObjects())
+        for (ShapeRenderer* shape : root->GetComponentsInChildren<ShapeRenderer>()) {
+          if (!shape->Enabled() || shape->Color().a <= 0.0f) continue;
+          const PrimitiveDraw p = render_math::ShapePrimitive(*shape);
+          const GpuMesh* mesh = p.kind == PrimitiveKind::Sphere     ? &g.sphere
+                                : p.kind == PrimitiveKind::Cylinder ? &g.cylinder
+                                                                    : &g.box;
+          draws.items.push_back({mesh, p.model, shape->Color(), shape->gameObject().Layer()});
+        }
     for (auto it = g.meshes.begin(); it != g.meshes.end();) {
       if (!it->second.seen) {
         it->second.mesh.Release();

@@ -1,8 +1,9 @@
 #pragma once
 // The renderer: every enabled, non-trigger collider of the loaded scenes drawn as a
 // flat-coloured primitive (boxes, balls, capsules, and mesh colliders as their own
-// triangles), lit by one directional light (lambert plus ambient), with a dark blob
-// under each moving body and fog over distance; then the UI of every canvas and the
+// triangles) and every ShapeRenderer (a shape that is only seen), lit by one
+// directional light (lambert plus ambient), with a dark blob under each moving body and
+// fog over distance; then the UI of every canvas and the
 // toast (UiRenderer.h); then the debug overlay (DebugOverlay.h). The window owns the GL
 // context; the renderer draws into it during the frame's Render and AfterGui steps and
 // the window swaps at EndFrame. Headless runs never create one.

@@ -14,6 +14,7 @@
 #include "engine/motion/SteeringSensor.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/ShapeRenderer.h"
 #include "engine/data/SceneFile.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -140,6 +141,17 @@ void RegisterEngineComponents() {
   });
   ComponentRegistry::Register<Button>([](FieldList<Button>& f) {
     f.Property("interactable", &Button::SetInteractable);
+  });
+  ComponentRegistry::Register<ShapeRenderer>([](FieldList<ShapeRenderer>& f) {
+    f.Property("size", &ShapeRenderer::SetSize).Property("center", &ShapeRenderer::SetCenter).Property("color", &ShapeRenderer::SetColor);
+    f.Custom("shape", [](ShapeRenderer& r, const Json::Value& in, FieldContext&) {
+      ShapeRenderer::Shape s = r.GetShape();
+      if (!camera_detail::ReadEnum(in, s, {{"Box", ShapeRenderer::Shape::Box}, {"Sphere", ShapeRenderer::Shape::Sphere},
+                                           {"Cylinder", ShapeRenderer::Shape::Cylinder}}))
+        return false;
+      r.SetShape(s);
+      return true;
+    });
   });
   ComponentRegistry::Register<Slider>([](FieldList<Slider>& f) {
     // The value is clamped to the range it sees when read, so files list it after the range.

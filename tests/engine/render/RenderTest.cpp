@@ -15,6 +15,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderMath.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ShapeRenderer.h"
 #include "engine/runtime/Runtime.h"
 #include "tests/support/TestWorld.h"
 
@@ -312,6 +313,41 @@ TEST_F(RendererScreenshotTest, DrawsTheSceneIntoAPng) {
   EXPECT_EQ(sky, (std::vector<int>{0, 0, 255}));
   EXPECT_GT(ground[1], 100);  // the floor's light grey
   EXPECT_GT(ground[0], 100);
+}
+
+}  // namespace
+}  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+TEST_F(CoreTest, AShapeIsItsUnitPrimitiveScaledToItsSizeOnItsObject) {
+  GameObject* parent = GameObject::Create("parent");
+  parent->transform().SetPosition({1, 2, 3});
+  parent->transform().SetLocalScale({2, 2, 2});
+  GameObject* g = GameObject::Create("shape");
+  g->transform().SetParent(&parent->transform(), false);
+  auto* shape = g->AddComponent<ShapeRenderer>();
+  shape->SetCenter({0, 0.5f, 0});
+  struct Case {
+    ShapeRenderer::Shape shape;
+    Vector3 size;
+    PrimitiveKind kind;
+    Vector3 unitPointMapsTo;  // where the primitive's (1, 1, 1) lands
+  };
+  // World = (1, 2, 3) + 2 * (centre + scale * p).
+  const Case cases[] = {
+      {ShapeRenderer::Shape::Box, {1, 2, 3}, PrimitiveKind::Box, {3, 7, 9}},
+      {ShapeRenderer::Shape::Sphere, {1, 2, 4}, PrimitiveKind::Sphere, {2, 5, 7}},
+      {ShapeRenderer::Shape::Cylinder, {2, 0.5f, 2}, PrimitiveKind::Cylinder, {3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    shape->SetShape(c.shape);
+    shape->SetSize(c.size);
+    PrimitiveDraw p = render_math::ShapePrimitive(*shape);
+    EXPECT_EQ(p.kind, c.kind);
+    ExpectNear(p.model.MultiplyPoint({1, 1, 1}), c.unitPointMapsTo);
+  }
 }
 
 }  // namespace
