@@ -97,13 +97,15 @@ struct Renderer::Gpu {
   // lives, so an image still shows the last picture after its camera is switched off.
   struct Target {
     GLuint fbo = 0, color = 0, depth = 0;
+    GLuint depthTexture = 0;  // instead of `depth`, for cameras that keep their depth
     int width = 0, height = 0;
     bool drawn = false;
     void Release() {
       if (fbo != 0) glDeleteFramebuffers(1, &fbo);
       if (color != 0) glDeleteTextures(1, &color);
       if (depth != 0) glDeleteRenderbuffers(1, &depth);
-      fbo = color = depth = 0;
+      if (depthTexture != 0) glDeleteTextures(1, &depthTexture);
+      fbo = color = depth = depthTexture = 0;
       drawn = false;
     }
   };
@@ -111,9 +113,9 @@ struct Renderer::Gpu {
 
   // The render texture `name` at `width` x `height`, made or remade as needed; null
   // (and one warning) when the driver cannot make it.
-  Target* TargetFor(const std::string& name, int width, int height) {
+  Target* TargetFor(const std::string& name, int width, int height, bool keepDepth = false) {
     Target& t = targets[name];
-    if (t.fbo != 0 && t.width == width && t.height == height) return &t;
+    if (t.fbo != 0 && t.width == width && t.height == height && (t.depthTexture != 0) == keepDepth) return &t;
     t.Release();
     t.width = width;
     t.height = height;
@@ -126,14 +128,29 @@ struct Renderer::Gpu {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glGenerateMipmap(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glGenRenderbuffers(1, &t.depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (keepDepth) {
+      glGenTextures(1, &t.depthTexture);
+      glBindTexture(GL_TEXTURE_2D, t.depthTexture);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glBindTexture(GL_TEXTURE_2D, 0);
+    } else {
+      glGenRenderbuffers(1, &t.depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+      glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
     glGenFramebuffers(1, &t.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    if (keepDepth) {
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.depthTexture, 0);
+    } else {
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    }
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
@@ -388,7 +405,7 @@ void Renderer::DrawFrame() {
     for (Camera* camera : cameras) {
       if (camera->TargetTexture().empty()) continue;
       const int tw = static_cast<int>(camera->TargetSize().x), th = static_cast<int>(camera->TargetSize().y);
-      Gpu::Target* target = g.TargetFor(camera->TargetTexture(), tw, th);
+      Gpu::Target* target = g.TargetFor(camera->TargetTexture(), tw, th, camera->DepthTexture());
       if (target == nullptr) continue;
       glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
       DrawCamera(*camera, draws, {0, 0, tw, th}, true);
@@ -398,13 +415,63 @@ void Renderer::DrawFrame() {
       glBindTexture(GL_TEXTURE_2D, 0);
       target->drawn = true;
     }
-    for (Camera* camera : cameras)
-      if (camera->TargetTexture().empty()) DrawCamera(*camera, draws, ViewportPixels(*camera, width, height), false);
+    for (Camera* camera : cameras) {
+      if (!camera->TargetTexture().empty()) continue;
+      const std::array<int, 4> vp = ViewportPixels(*camera, width, height);
+      Gpu::Target* kept = camera->DepthTexture() && vp[2] > 0 && vp[3] > 0
+                              ? g.TargetFor(DepthTargetName(*camera), vp[2], vp[3], true)
+                              : nullptr;
+      if (kept == nullptr) {
+        DrawCamera(*camera, draws, vp, false);
+        continue;
+      }
+      // A camera that keeps its depth draws its part of the window in a target of its
+      // own: what lies there already goes in first (for Depth and Nothing clears), the
+      // picture comes back out, and the depth stays in the target's texture.
+      glDisable(GL_SCISSOR_TEST);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept->fbo);
+      glBlitFramebuffer(vp[0], vp[1], vp[0] + vp[2], vp[1] + vp[3], 0, 0, vp[2], vp[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glBindFramebuffer(GL_FRAMEBUFFER, kept->fbo);
+      DrawCamera(*camera, draws, {0, 0, vp[2], vp[3]}, false);
+      glDisable(GL_SCISSOR_TEST);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, kept->fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glBlitFramebuffer(0, 0, vp[2], vp[3], vp[0], vp[1], vp[0] + vp[2], vp[1] + vp[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      kept->drawn = true;
+    }
   }
 
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, width, height);
   if (ui_) uiDrawCalls_ = ui_->Draw(width, height);
+}
+
+std::string Renderer::DepthTargetName(const Camera& camera) {
+  // Not a name an image could ask for: those start with the render-texture prefix.
+  return "depth of camera " + std::to_string(camera.InstanceId());
+}
+
+std::optional<Renderer::DepthImage> Renderer::ReadDepthTexture(const Camera& camera) {
+  if (!gpu_ || !camera.DepthTexture()) return std::nullopt;
+  const std::string name = camera.TargetTexture().empty() ? DepthTargetName(camera) : camera.TargetTexture();
+  auto it = gpu_->targets.find(name);
+  if (it == gpu_->targets.end() || it->second.depthTexture == 0 || !it->second.drawn) return std::nullopt;
+  DepthImage image;
+  image.width = it->second.width;
+  image.height = it->second.height;
+  image.depth.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+  glBindTexture(GL_TEXTURE_2D, it->second.depthTexture);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, image.depth.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return image;
+}
+
+unsigned Renderer::DepthTextureOf(const Camera& camera) const {
+  if (!gpu_ || !camera.DepthTexture()) return 0;
+  auto it = gpu_->targets.find(camera.TargetTexture().empty() ? DepthTargetName(camera) : camera.TargetTexture());
+  return it != gpu_->targets.end() && it->second.drawn ? it->second.depthTexture : 0;
 }
 
 void Renderer::DrawCamera(const Camera& camera, const SceneDraws& draws, std::array<int, 4> viewport,

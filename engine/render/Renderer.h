@@ -114,6 +114,18 @@ class Renderer final : public Module {
   int DrawnPrimitives() const { return drawnPrimitives_; }
   int DrawnShadows() const { return drawnShadows_; }
   int DrawnCameras() const { return drawnCameras_; }
+
+  // The depth a camera that keeps its depth texture (Camera::DepthTexture) drew last
+  // frame: 0 at the near plane, 1 at the far plane (and where nothing was drawn), one
+  // value per pixel, bottom row first. The GL texture (0 when there is none) is for
+  // passes that read it; the copy is for checks.
+  unsigned DepthTextureOf(const Camera& camera) const;
+  struct DepthImage {
+    int width = 0, height = 0;
+    std::vector<float> depth;
+    float At(int x, int y) const { return depth[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+  };
+  std::optional<DepthImage> ReadDepthTexture(const Camera& camera);
   // Draw calls: the cameras' 3D pass, the UI pass, the debug overlay.
   int DrawCalls() const { return drawCalls_; }
   int UiDrawCalls() const { return uiDrawCalls_; }
@@ -132,6 +144,7 @@ class Renderer final : public Module {
   struct SceneDraws;
   void DrawFrame();
   void DrawCamera(const Camera& camera, const SceneDraws& draws, std::array<int, 4> viewport, bool toTexture);
+  static std::string DepthTargetName(const Camera& camera);
   std::unique_ptr<Gpu> gpu_;
   std::unique_ptr<UiRenderer> ui_;
   std::unique_ptr<DebugOverlay> overlay_;

@@ -225,6 +225,40 @@ TEST_F(WindowTest, CamerasDrawByDepthIntoTheirViewportsAndSeeOnlyTheirLayers) {
   EXPECT_PIXEL(h, 195, 95, 0, 0, 255);
 }
 
+TEST_F(WindowTest, ACameraThatKeepsItsDepthStillDrawsItsPictureAndHoldsTheDepth) {
+  OPEN_OR_SKIP(200, 100);
+  Camera* under = NewCamera("under", Color::Blue(), -1);
+  Camera* keeper = NewCamera("keeper", Color::Red(), 0);
+  keeper->SetRect({0, 0, 0.5f, 1});
+  keeper->SetDepthTexture(true);
+  keeper->SetFarClipPlane(20);
+  // A ball near the camera in the middle of its view; nothing behind it.
+  GameObject* ball = GameObject::Create("ball");
+  ball->transform().SetPosition({0, 0, 0});
+  ball->AddComponent<SphereCollider>()->SetRadius(1.0f);
+  R().Settings().fog.enabled = false;
+  R().SetColorProvider([](const Collider&) -> std::optional<Color> { return Color::White(); });
+  RunFrames(1);
+  CapturedFrame f = Capture();
+  EXPECT_PIXEL(f, 5, 5, 255, 0, 0);     // its own background, in its half
+  EXPECT_PIXEL(f, 195, 95, 0, 0, 255);  // the camera under it shows in the other half
+  EXPECT_GT(f.AtScreen(50, 50)[1], 100) << "the ball is drawn to the window too";
+  std::optional<Renderer::DepthImage> depth = R().ReadDepthTexture(*keeper);
+  ASSERT_TRUE(depth.has_value());
+  EXPECT_NE(R().DepthTextureOf(*keeper), 0u);
+  EXPECT_EQ(depth->width, 100);
+  EXPECT_EQ(depth->height, 100);
+  EXPECT_LT(depth->At(50, 50), depth->At(2, 2)) << "the ball is nearer than the empty corner";
+  EXPECT_FLOAT_EQ(depth->At(2, 2), 1.0f) << "nothing there: the far plane";
+
+  // Under a camera that clears only depth, what lay there stays in its picture.
+  keeper->SetClearFlags(CameraClearFlags::Depth);
+  RunFrames(1);
+  CapturedFrame g = Capture();
+  EXPECT_PIXEL(g, 5, 5, 0, 0, 255);
+  EXPECT_FALSE(R().ReadDepthTexture(*under).has_value()) << "a camera that does not ask keeps none";
+}
+
 TEST_F(WindowTest, RenderTextureIsShownByTheImageThatNamesIt) {
   OPEN_OR_SKIP(108, 192);  // a tenth of the reference
   NewCamera("screen", Color::Black());
