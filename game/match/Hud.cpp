@@ -102,6 +102,9 @@ void HudView::LateUpdate() {
     edge->gameObject().SetActive(off.has_value());
     if (off) {
       edge->SetAnchoredPosition({off->x / scale, off->y / scale});
+      // The arrow (drawn pointing up) turns to point from the screen's middle to the fighter.
+      const float angle = std::atan2(off->y - size.y * 0.5f, off->x - size.x * 0.5f) * engine::kRad2Deg - 90.0f;
+      edge->transform().SetLocalRotation(engine::Quaternion::Euler(0, 0, angle));
       if (engine::Image* image = edge->gameObject().GetComponent<engine::Image>()) {
         Glove* glove = fighter->gameObject().GetComponentInChildren<Glove>(true);
         image->SetColor(glove != nullptr ? glove->Tint() : Glove::kRed);

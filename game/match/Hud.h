@@ -84,7 +84,8 @@ class PlayerName : public engine::Component {
 // Puts a fighter's overlay on the screen. The fighter's Hud object is a canvas of its
 // own; every frame this places the panel (health bar, name, pointer) over the head of
 // the fighter's ragdoll as the main camera sees it, or, while the fighter is outside
-// the view, shows the indicator at the screen edge in the direction of the fighter.
+// the view, shows the indicator at the screen edge: an arrow in the fighter's glove
+// colour pointing towards it.
 // Display copies (their fighter component disabled) show neither, and nobody does once
 // the match has ended.
 class HudView : public engine::Component {

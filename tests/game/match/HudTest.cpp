@@ -101,6 +101,12 @@ TEST_F(MatchTest, EveryFightersPanelFloatsOverItsHeadOnTheScreen) {
   EXPECT_FALSE(view->panel->gameObject().ActiveSelf());
   EXPECT_TRUE(view->indicator->gameObject().ActiveSelf());
   EXPECT_EQ(view->indicator->gameObject().GetComponent<engine::Image>()->Color(), Glove::kRed);
+  // The arrow points from the middle of the screen out towards the fighter.
+  const engine::Vector3 up = view->indicator->transform().LocalRotation() * engine::Vector3::Up();
+  const float scale = engine::UiLayout::ScaleFactorOf(view->gameObject());
+  const engine::Vector2 at = view->indicator->AnchoredPosition() * scale;
+  const engine::Vector2 out = engine::Vector2{at.x - engine::Screen::Width() * 0.5f, at.y - engine::Screen::Height() * 0.5f}.Normalized();
+  EXPECT_GT(up.x * out.x + up.y * out.y, 0.99f);
 }
 
 }  // namespace
