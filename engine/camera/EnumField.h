@@ -8,8 +8,9 @@
 
 namespace engine::camera_detail {
 
-template <class E>
-bool ReadEnum(const Json::Value& in, E& out, std::initializer_list<std::pair<const char*, E>> names) {
+// `names` is any list of (name, value) pairs: a braced list, or one kept in a vector.
+template <class E, class Names = std::initializer_list<std::pair<const char*, E>>>
+bool ReadEnum(const Json::Value& in, E& out, const Names& names) {
   if (in.is_string()) {
     const std::string text = in.get<std::string>();
     for (const auto& [name, value] : names)

@@ -96,61 +96,51 @@ struct Renderer::Gpu {
   // Render textures by name, for cameras that draw into one. Kept while the renderer
   // lives, so an image still shows the last picture after its camera is switched off.
   struct Target {
+    // The depth is a texture rather than a render buffer, so that a camera that keeps
+    // its depth (Camera::DepthTexture) can be read back from any target.
     GLuint fbo = 0, color = 0, depth = 0;
-    GLuint depthTexture = 0;  // instead of `depth`, for cameras that keep their depth
     int width = 0, height = 0;
     bool drawn = false;
     void Release() {
       if (fbo != 0) glDeleteFramebuffers(1, &fbo);
       if (color != 0) glDeleteTextures(1, &color);
-      if (depth != 0) glDeleteRenderbuffers(1, &depth);
-      if (depthTexture != 0) glDeleteTextures(1, &depthTexture);
-      fbo = color = depth = depthTexture = 0;
+      if (depth != 0) glDeleteTextures(1, &depth);
+      fbo = color = depth = 0;
       drawn = false;
     }
   };
   std::unordered_map<std::string, Target> targets;
 
+  // A texture of `width` x `height` texels, clamped at its edges.
+  static GLuint MakeTexture(int width, int height, GLint format, GLenum layout, GLenum type, GLint minFilter,
+                            GLint magFilter) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, layout, type, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (minFilter == GL_LINEAR_MIPMAP_LINEAR) glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+  }
+
   // The render texture `name` at `width` x `height`, made or remade as needed; null
   // (and one warning) when the driver cannot make it.
-  Target* TargetFor(const std::string& name, int width, int height, bool keepDepth = false) {
+  Target* TargetFor(const std::string& name, int width, int height) {
     Target& t = targets[name];
-    if (t.fbo != 0 && t.width == width && t.height == height && (t.depthTexture != 0) == keepDepth) return &t;
+    if (t.fbo != 0 && t.width == width && t.height == height) return &t;
     t.Release();
     t.width = width;
     t.height = height;
-    glGenTextures(1, &t.color);
-    glBindTexture(GL_TEXTURE_2D, t.color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    if (keepDepth) {
-      glGenTextures(1, &t.depthTexture);
-      glBindTexture(GL_TEXTURE_2D, t.depthTexture);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      glBindTexture(GL_TEXTURE_2D, 0);
-    } else {
-      glGenRenderbuffers(1, &t.depth);
-      glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-      glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    }
+    t.color = MakeTexture(width, height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
+    t.depth = MakeTexture(width, height, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, GL_NEAREST, GL_NEAREST);
     glGenFramebuffers(1, &t.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
-    if (keepDepth) {
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.depthTexture, 0);
-    } else {
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
-    }
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.depth, 0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
@@ -159,6 +149,13 @@ struct Renderer::Gpu {
       return nullptr;
     }
     return &t;
+  }
+
+  // The drawn target that holds `camera`'s depth; null when it keeps none.
+  const Target* KeptDepth(const Camera& camera) const {
+    if (!camera.DepthTexture()) return nullptr;
+    auto it = targets.find(camera.TargetTexture().empty() ? DepthTargetName(camera) : camera.TargetTexture());
+    return it != targets.end() && it->second.drawn ? &it->second : nullptr;
   }
 
   ~Gpu() {
@@ -310,6 +307,14 @@ void Renderer::DrawFrame() {
 
     for (Scene* scene : engine->Scenes().AllScenes()) {
       for (GameObject* root : scene->GetRootGameObjects()) {
+        for (ShapeRenderer* shape : root->GetComponentsInChildren<ShapeRenderer>()) {
+          if (!shape->Enabled() || shape->Color().a <= 0.0f) continue;
+          const PrimitiveDraw p = render_math::ShapePrimitive(*shape);
+          const GpuMesh* mesh = p.kind == PrimitiveKind::Sphere     ? &g.sphere
+                                : p.kind == PrimitiveKind::Cylinder ? &g.cylinder
+                                                                    : &g.box;
+          draws.items.push_back({mesh, p.model, shape->Color(), shape->gameObject().Layer()});
+        }
         for (Collider* collider : root->GetComponentsInChildren<Collider>()) {
           if (!collider->Enabled()) continue;
           if (collider->IsTrigger() && !settings_.drawTriggers) continue;
@@ -358,16 +363,6 @@ void Renderer::DrawFrame() {
         }
       }
     }
-    for (Scene* scene : engine->Scenes().AllScenes())
-      for (GameObject* root : scene->GetRootGameObjects())
-        for (ShapeRenderer* shape : root->GetComponentsInChildren<ShapeRenderer>()) {
-          if (!shape->Enabled() || shape->Color().a <= 0.0f) continue;
-          const PrimitiveDraw p = render_math::ShapePrimitive(*shape);
-          const GpuMesh* mesh = p.kind == PrimitiveKind::Sphere     ? &g.sphere
-                                : p.kind == PrimitiveKind::Cylinder ? &g.cylinder
-                                                                    : &g.box;
-          draws.items.push_back({mesh, p.model, shape->Color(), shape->gameObject().Layer()});
-        }
     for (auto it = g.meshes.begin(); it != g.meshes.end();) {
       if (!it->second.seen) {
         it->second.mesh.Release();
@@ -405,7 +400,7 @@ void Renderer::DrawFrame() {
     for (Camera* camera : cameras) {
       if (camera->TargetTexture().empty()) continue;
       const int tw = static_cast<int>(camera->TargetSize().x), th = static_cast<int>(camera->TargetSize().y);
-      Gpu::Target* target = g.TargetFor(camera->TargetTexture(), tw, th, camera->DepthTexture());
+      Gpu::Target* target = g.TargetFor(camera->TargetTexture(), tw, th);
       if (target == nullptr) continue;
       glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
       DrawCamera(*camera, draws, {0, 0, tw, th}, true);
@@ -419,7 +414,7 @@ void Renderer::DrawFrame() {
       if (!camera->TargetTexture().empty()) continue;
       const std::array<int, 4> vp = ViewportPixels(*camera, width, height);
       Gpu::Target* kept = camera->DepthTexture() && vp[2] > 0 && vp[3] > 0
-                              ? g.TargetFor(DepthTargetName(*camera), vp[2], vp[3], true)
+                              ? g.TargetFor(DepthTargetName(*camera), vp[2], vp[3])
                               : nullptr;
       if (kept == nullptr) {
         DrawCamera(*camera, draws, vp, false);
@@ -454,24 +449,21 @@ std::string Renderer::DepthTargetName(const Camera& camera) {
 }
 
 std::optional<Renderer::DepthImage> Renderer::ReadDepthTexture(const Camera& camera) {
-  if (!gpu_ || !camera.DepthTexture()) return std::nullopt;
-  const std::string name = camera.TargetTexture().empty() ? DepthTargetName(camera) : camera.TargetTexture();
-  auto it = gpu_->targets.find(name);
-  if (it == gpu_->targets.end() || it->second.depthTexture == 0 || !it->second.drawn) return std::nullopt;
+  const Gpu::Target* kept = gpu_ ? gpu_->KeptDepth(camera) : nullptr;
+  if (kept == nullptr) return std::nullopt;
   DepthImage image;
-  image.width = it->second.width;
-  image.height = it->second.height;
+  image.width = kept->width;
+  image.height = kept->height;
   image.depth.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-  glBindTexture(GL_TEXTURE_2D, it->second.depthTexture);
+  glBindTexture(GL_TEXTURE_2D, kept->depth);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, image.depth.data());
   glBindTexture(GL_TEXTURE_2D, 0);
   return image;
 }
 
 unsigned Renderer::DepthTextureOf(const Camera& camera) const {
-  if (!gpu_ || !camera.DepthTexture()) return 0;
-  auto it = gpu_->targets.find(camera.TargetTexture().empty() ? DepthTargetName(camera) : camera.TargetTexture());
-  return it != gpu_->targets.end() && it->second.drawn ? it->second.depthTexture : 0;
+  const Gpu::Target* kept = gpu_ ? gpu_->KeptDepth(camera) : nullptr;
+  return kept != nullptr ? kept->depth : 0;
 }
 
 void Renderer::DrawCamera(const Camera& camera, const SceneDraws& draws, std::array<int, 4> viewport,

@@ -1,5 +1,8 @@
 #include "engine/runtime/EngineComponents.h"
 
+#include <utility>
+#include <vector>
+
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/camera/Camera.h"
@@ -34,6 +37,17 @@ void GraphicFields(FieldList<C>& f) {
 template <class C>
 void ColliderFields(FieldList<C>& f) {
   f.Property("isTrigger", &Collider::SetIsTrigger).Property("center", &Collider::SetCenter);
+}
+
+// An enum field, read by name or number and handed to its setter.
+template <class C, class E>
+void EnumProperty(FieldList<C>& f, const char* name, void (C::*set)(E), std::vector<std::pair<const char*, E>> names) {
+  f.Custom(name, [set, names = std::move(names)](C& c, const Json::Value& in, FieldContext&) {
+    E value{};
+    if (!camera_detail::ReadEnum(in, value, names)) return false;
+    (c.*set)(value);
+    return true;
+  });
 }
 
 }  // namespace
@@ -106,52 +120,32 @@ void RegisterEngineComponents() {
         .Property("fillOrigin", &Image::SetFillOrigin)
         .Property("fillClockwise", &Image::SetFillClockwise)
         .Property("preserveAspect", &Image::SetPreserveAspect);
-    f.Custom("type", [](Image& image, const Json::Value& in, FieldContext&) {
-      ImageType t = image.Type();
-      if (!camera_detail::ReadEnum(in, t, {{"Simple", ImageType::Simple}, {"Sliced", ImageType::Sliced},
-                                           {"Tiled", ImageType::Tiled}, {"Filled", ImageType::Filled}}))
-        return false;
-      image.SetType(t);
-      return true;
-    });
-    f.Custom("fillMethod", [](Image& image, const Json::Value& in, FieldContext&) {
-      FillMethod m = image.FillMethod();
-      if (!camera_detail::ReadEnum(in, m, {{"Horizontal", FillMethod::Horizontal}, {"Vertical", FillMethod::Vertical},
-                                           {"Radial90", FillMethod::Radial90}, {"Radial180", FillMethod::Radial180},
-                                           {"Radial360", FillMethod::Radial360}}))
-        return false;
-      image.SetFillMethod(m);
-      return true;
-    });
+    EnumProperty(f, "type", &Image::SetType,
+                 {{"Simple", ImageType::Simple}, {"Sliced", ImageType::Sliced}, {"Tiled", ImageType::Tiled},
+                  {"Filled", ImageType::Filled}});
+    EnumProperty(f, "fillMethod", &Image::SetFillMethod,
+                 {{"Horizontal", FillMethod::Horizontal}, {"Vertical", FillMethod::Vertical},
+                  {"Radial90", FillMethod::Radial90}, {"Radial180", FillMethod::Radial180},
+                  {"Radial360", FillMethod::Radial360}});
   });
   ComponentRegistry::Register<Text>([](FieldList<Text>& f) {
     GraphicFields(f);
     f.Property("text", &Text::SetText).Property("fontSize", &Text::SetFontSize);
-    f.Custom("alignment", [](Text& text, const Json::Value& in, FieldContext&) {
-      TextAnchor a = text.Alignment();
-      if (!camera_detail::ReadEnum(in, a, {{"UpperLeft", TextAnchor::UpperLeft}, {"UpperCenter", TextAnchor::UpperCenter},
-                                           {"UpperRight", TextAnchor::UpperRight}, {"MiddleLeft", TextAnchor::MiddleLeft},
-                                           {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
-                                           {"LowerLeft", TextAnchor::LowerLeft}, {"LowerCenter", TextAnchor::LowerCenter},
-                                           {"LowerRight", TextAnchor::LowerRight}}))
-        return false;
-      text.SetAlignment(a);
-      return true;
-    });
+    EnumProperty(f, "alignment", &Text::SetAlignment,
+                 {{"UpperLeft", TextAnchor::UpperLeft}, {"UpperCenter", TextAnchor::UpperCenter},
+                  {"UpperRight", TextAnchor::UpperRight}, {"MiddleLeft", TextAnchor::MiddleLeft},
+                  {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
+                  {"LowerLeft", TextAnchor::LowerLeft}, {"LowerCenter", TextAnchor::LowerCenter},
+                  {"LowerRight", TextAnchor::LowerRight}});
   });
   ComponentRegistry::Register<Button>([](FieldList<Button>& f) {
     f.Property("interactable", &Button::SetInteractable);
   });
   ComponentRegistry::Register<ShapeRenderer>([](FieldList<ShapeRenderer>& f) {
     f.Property("size", &ShapeRenderer::SetSize).Property("center", &ShapeRenderer::SetCenter).Property("color", &ShapeRenderer::SetColor);
-    f.Custom("shape", [](ShapeRenderer& r, const Json::Value& in, FieldContext&) {
-      ShapeRenderer::Shape s = r.GetShape();
-      if (!camera_detail::ReadEnum(in, s, {{"Box", ShapeRenderer::Shape::Box}, {"Sphere", ShapeRenderer::Shape::Sphere},
-                                           {"Cylinder", ShapeRenderer::Shape::Cylinder}}))
-        return false;
-      r.SetShape(s);
-      return true;
-    });
+    EnumProperty(f, "shape", &ShapeRenderer::SetShape,
+                 {{"Box", ShapeRenderer::Shape::Box}, {"Sphere", ShapeRenderer::Shape::Sphere},
+                  {"Cylinder", ShapeRenderer::Shape::Cylinder}});
   });
   ComponentRegistry::Register<Slider>([](FieldList<Slider>& f) {
     // The value is clamped to the range it sees when read, so files list it after the range.

@@ -126,4 +126,11 @@ Graphic* Raycast(Vector2 screenPoint) {
   return nullptr;
 }
 
+bool TapReaches(Vector2 screenPoint, const GameObject& object) {
+  const Graphic* top = Raycast(screenPoint);
+  for (const Transform* t = top != nullptr ? &top->transform() : nullptr; t != nullptr; t = t->Parent())
+    if (&t->gameObject() == &object) return true;
+  return false;
+}
+
 }  // namespace engine::UiLayout

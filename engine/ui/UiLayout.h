@@ -38,6 +38,9 @@ void ForEachGraphic(const Canvas& canvas, const std::function<void(Graphic&)>& v
 // The topmost graphic at `screenPoint` that the pointer can hit: a raycast target, on
 // an active object, whose canvas groups block raycasts. Null when there is none.
 Graphic* Raycast(Vector2 screenPoint);
+// Whether a tap at `screenPoint` would land on `object`: the topmost hittable graphic
+// there is `object` or lies below it (not, say, the loading panel covering it).
+bool TapReaches(Vector2 screenPoint, const GameObject& object);
 
 }  // namespace UiLayout
 }  // namespace engine

@@ -7,7 +7,6 @@
 #include "engine/data/SceneFile.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/UiLayout.h"
 #include "game/foundation/SceneMaster.h"
 #include "game/match/CharacterBase.h"
@@ -56,12 +55,6 @@ engine::GameObject* FindInScene(SceneID id, std::string_view path) {
   return nullptr;
 }
 
-bool IsUnder(const engine::GameObject& object, const engine::GameObject& ancestor) {
-  for (const engine::Transform* t = &object.transform(); t != nullptr; t = t->Parent())
-    if (&t->gameObject() == &ancestor) return true;
-  return false;
-}
-
 }  // namespace
 
 bool Autopilot::PressScreens(engine::Input& input) {
@@ -80,8 +73,7 @@ bool Autopilot::PressScreens(engine::Input& input) {
     // Pressed like a finger would: only when the button is what lies on top there
     // (not while the loading panel covers it).
     const engine::Vector2 at = engine::UiLayout::ScreenRect(*rt).Center();
-    const engine::Graphic* hit = engine::UiLayout::Raycast(at);
-    if (hit != nullptr && IsUnder(hit->gameObject(), *button)) {
+    if (engine::UiLayout::TapReaches(at, *button)) {
       input.Tap(at);
       lookingSince_ = now;  // one tap per look
     }

@@ -5,10 +5,8 @@
 #include "game/foundation/SceneMaster.h"
 #include "game/items/ArenaItem.h"
 #include "game/items/OutfitItem.h"
-#include "game/match/CharacterBase.h"
 #include "game/match/Gameplay.h"
 #include "game/match/FighterLook.h"
-#include "game/match/Hud.h"
 
 KA_REGISTER_COMPONENT(Result)
 KA_REGISTER_COMPONENT(RewardSkin)

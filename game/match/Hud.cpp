@@ -65,13 +65,10 @@ std::optional<engine::Vector2> HudView::EdgePoint(engine::Vector3 screen, engine
   return engine::Vector2{centre.x + d.x * t, centre.y + d.y * t};
 }
 
-engine::Vector3 HudView::Anchor() const {
-  CharacterBase* fighter = gameObject().GetComponentInParent<CharacterBase>();
-  if (fighter != nullptr) {
-    if (engine::RagdollPuppet* puppet = fighter->ragdollPuppet.Get()) {
-      if (engine::Muscle* head = puppet->GetMuscle(engine::HumanBone::Head))
-        return head->transform().Position() + engine::Vector3{0, heightAboveHead, 0};
-    }
+engine::Vector3 HudView::Anchor(const CharacterBase& fighter) const {
+  if (engine::RagdollPuppet* puppet = fighter.ragdollPuppet.Get()) {
+    if (engine::Muscle* head = puppet->GetMuscle(engine::HumanBone::Head))
+      return head->transform().Position() + engine::Vector3{0, heightAboveHead, 0};
   }
   return transform().Position();
 }
@@ -91,7 +88,7 @@ void HudView::LateUpdate() {
     return;
   }
   const float scale = engine::UiLayout::ScaleFactorOf(gameObject());
-  const engine::Vector3 screen = camera->WorldToScreenPoint(Anchor());
+  const engine::Vector3 screen = camera->WorldToScreenPoint(Anchor(*fighter));
   const engine::Vector2 size{static_cast<float>(engine::Screen::Width()), static_cast<float>(engine::Screen::Height())};
   const std::optional<engine::Vector2> off = EdgePoint(screen, size, edgeMargin * scale);
   if (bar != nullptr) {

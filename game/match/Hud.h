@@ -11,6 +11,8 @@
 #include "engine/ui/RectTransform.h"
 #include "game/foundation/EventManager.h"
 
+class CharacterBase;
+
 class HealthBar : public engine::Component {
   KA_COMPONENT(HealthBar)
 
@@ -115,5 +117,6 @@ class HudView : public engine::Component {
   void LateUpdate() override;
 
  private:
-  engine::Vector3 Anchor() const;
+  // Over the head of the fighter's ragdoll, or at this object without one.
+  engine::Vector3 Anchor(const CharacterBase& fighter) const;
 };

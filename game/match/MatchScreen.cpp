@@ -1,7 +1,6 @@
 #include "game/match/MatchScreen.h"
 
 #include "engine/data/SceneFile.h"
-#include "engine/input/Input.h"
 #include "game/match/Gameplay.h"
 
 KA_REGISTER_COMPONENT(MatchScreen)
@@ -22,18 +21,6 @@ bool MatchScreen::CallByName(const std::string& method) {
 }
 
 void MatchScreen::Update() {
-  Gameplay* match = Gameplay::Instance();
-  if (match != nullptr && match->CurrentState() == Gameplay::State::WarmUp) {
-    bool held = false;
-    if (const engine::Input* input = engine::Input::Current())
-      for (const char* path : kStartControls) held = held || input->IsPressed(path);
-    if (!held) startKeyReleased_ = true;
-    else if (startKeyReleased_) Play();
-  }
-  Show();
-}
-
-void MatchScreen::Show() {
   const Gameplay* match = Gameplay::Instance();
   const Gameplay::State state = match != nullptr ? match->CurrentState() : Gameplay::State::None;
   if (engine::GameObject* panel = startPanel.Get()) panel->SetActive(state == Gameplay::State::WarmUp);

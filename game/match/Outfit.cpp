@@ -81,7 +81,8 @@ std::vector<Outfit::Part> Outfit::BodywearParts(const std::string& name) {
 
 void Outfit::LateUpdate() {
   if (headwear.empty() && bodywear.empty()) return;
-  engine::RagdollPuppet* puppet = gameObject().GetComponentInChildren<engine::RagdollPuppet>(true);
+  if (!puppet_) puppet_ = gameObject().GetComponentInChildren<engine::RagdollPuppet>(true);
+  engine::RagdollPuppet* puppet = puppet_.Get();
   if (puppet == nullptr) return;
   engine::Muscle* head = puppet->GetMuscle(engine::HumanBone::Head);
   engine::Muscle* chest = puppet->GetMuscle(engine::HumanBone::Chest);

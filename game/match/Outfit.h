@@ -9,6 +9,10 @@
 #include "engine/core/Math.h"
 #include "engine/render/ShapeRenderer.h"
 
+namespace engine {
+class RagdollPuppet;
+}
+
 class Outfit : public engine::Component {
   KA_COMPONENT(Outfit)
 
@@ -55,6 +59,7 @@ class Outfit : public engine::Component {
   int WornParts() const { return wornParts_; }
 
  private:
+  engine::Ref<engine::RagdollPuppet> puppet_;
   engine::Ref<engine::GameObject> wornOnHead_;
   engine::Ref<engine::GameObject> wornOnChest_;
   int wornParts_ = 0;

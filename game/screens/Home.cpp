@@ -8,9 +8,7 @@
 #include "game/foundation/Boot.h"
 #include "game/foundation/SceneMaster.h"
 #include "game/items/OutfitItem.h"
-#include "game/match/CharacterBase.h"
 #include "game/match/FighterLook.h"
-#include "game/match/Hud.h"
 
 KA_REGISTER_COMPONENT(Home)
 

@@ -4,7 +4,6 @@
 #include "engine/data/SceneFile.h"
 #include "engine/input/Input.h"
 #include "engine/ui/EventSystem.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiLayout.h"
@@ -34,11 +33,6 @@ void KeyShortcut::Update() {
   const engine::RectTransform* rt = gameObject().GetComponent<engine::RectTransform>();
   if (rt == nullptr) return;
   // Only what a finger could press at the button's centre.
-  const engine::Graphic* top = engine::UiLayout::Raycast(engine::UiLayout::ScreenRect(*rt).Center());
-  if (top == nullptr) return;
-  for (const engine::Transform* t = &top->transform(); t != nullptr; t = t->Parent()) {
-    if (&t->gameObject() != &gameObject()) continue;
+  if (engine::UiLayout::TapReaches(engine::UiLayout::ScreenRect(*rt).Center(), gameObject()))
     engine::EventSystem::Click(gameObject());
-    return;
-  }
 }

@@ -1,7 +1,7 @@
 // Renders the pictures that the outfit cards, the unlock bars and the reward screens
 // show: every outfit standing on a floor, seen from the front, and every arena from
 // above, each drawn by the game's own renderer and written as
-// <assets>/Outfits/Preview/<id>.png and <assets>/Arenas/Preview/<id>.png.
+// <assets>/<prefabFolder>/Preview/<id>.png of each catalogue (the catalogues' own rule).
 //
 // It needs a display: `xvfb-run -a build/tools/gen_previews assets` (see tools/README.md).
 #include <algorithm>
@@ -15,12 +15,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
-#include "engine/data/Json.h"
-#include "engine/data/Resources.h"
 #include "engine/data/SceneFile.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Runtime.h"
+#include "game/items/ItemDefine.h"
 #include "game/match/FighterLook.h"
 #include "game/match/Level.h"
 
@@ -29,16 +28,6 @@ namespace {
 constexpr int kSize = 256;
 // The card colour of the home screen, so a picture sits on its card without a seam.
 constexpr engine::Color kBackground{0.17f, 0.23f, 0.33f, 1};
-
-std::vector<std::string> ListOf(const std::string& catalogue) {
-  std::vector<std::string> ids;
-  auto text = engine::Resources::LoadText(catalogue);
-  auto doc = text ? engine::Json::Parse(*text) : std::nullopt;
-  if (!doc || !(*doc)["list"].is_array()) return ids;
-  for (const auto& id : (*doc)["list"])
-    if (id.is_string()) ids.push_back(id.get<std::string>());
-  return ids;
-}
 
 engine::Camera& MakeCamera(engine::Vector3 position, engine::Vector3 euler, float fov) {
   engine::GameObject* g = engine::GameObject::Create("PreviewCamera");
@@ -75,6 +64,8 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(data);
   engine::RuntimeConfig config;
   config.engine.headless = false;
+  // The fixed clock makes every run draw the same pictures, byte for byte.
+  config.engine.fixedClock = true;
   config.engine.dataDir = data;
   config.assetsDir = assets;
   config.windowTitle = "Knockabout previews";
@@ -101,14 +92,15 @@ int main(int argc, char** argv) {
     box->SetSize({6, 0.2f, 6});
     box->SetCenter({0, -0.1f, 0});
     engine::Camera& camera = MakeCamera({0, 1.0f, 3.3f}, {3, 180, 0}, 36);
-    for (const std::string& id : ListOf("OutfitItem")) {
-      engine::GameObject* fighter = engine::Instantiate(engine::LoadPrefab("Outfits/" + id));
+    const auto outfits = ItemDefine::Load("OutfitItem");
+    for (const std::string& id : outfits ? outfits->list : std::vector<std::string>{}) {
+      engine::GameObject* fighter = engine::Instantiate(engine::LoadPrefab(outfits->prefabFolder + "/" + id));
       if (fighter == nullptr) {
         ok = false;
         continue;
       }
       FighterLook::DressForDisplay(*fighter);
-      ok = Shoot(engine, assets / "Outfits" / "Preview" / (id + ".png"), 45) && ok;
+      ok = Shoot(engine, assets / outfits->prefabFolder / "Preview" / (id + ".png"), 45) && ok;
       engine::Object::Destroy(fighter);
       engine.RunFrames(1);
     }
@@ -119,8 +111,9 @@ int main(int argc, char** argv) {
 
   // Arenas: from above and behind, as the match camera sees them, far enough to take
   // the whole floor in.
-  for (const std::string& id : ListOf("ArenaItem")) {
-    engine::GameObject* arena = engine::Instantiate(engine::LoadPrefab("Arenas/" + id));
+  const auto arenas = ItemDefine::Load("ArenaItem");
+  for (const std::string& id : arenas ? arenas->list : std::vector<std::string>{}) {
+    engine::GameObject* arena = engine::Instantiate(engine::LoadPrefab(arenas->prefabFolder + "/" + id));
     if (arena == nullptr) {
       ok = false;
       continue;
@@ -128,7 +121,7 @@ int main(int argc, char** argv) {
     const Level* level = arena->GetComponentInChildren<Level>(true);
     const float extent = level != nullptr ? std::max(level->Size().x, level->Size().y) : 20.0f;
     engine::Camera& camera = MakeCamera({0, extent * 0.95f, -extent * 0.8f}, {50, 0, 0}, 50);
-    ok = Shoot(engine, assets / "Arenas" / "Preview" / (id + ".png"), 2) && ok;
+    ok = Shoot(engine, assets / arenas->prefabFolder / "Preview" / (id + ".png"), 2) && ok;
     engine::Object::Destroy(&camera.gameObject());
     engine::Object::Destroy(arena);
     engine.RunFrames(1);

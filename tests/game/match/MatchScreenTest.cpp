@@ -45,7 +45,7 @@ TEST_F(MatchScreenTest, ShowsTapToFightInWarmUpAndTheControlsInPlay) {
 }
 
 TEST_F(MatchScreenTest, StartKeysStartTheMatchOnlyWhenPressedAfresh) {
-  for (const char* key : MatchScreen::kStartControls) {
+  for (const char* key : {"<Keyboard>/space", "<Keyboard>/enter", "<Gamepad>/buttonSouth", "<Gamepad>/start"}) {
     SCOPED_TRACE(key);
     In().SetControlValue(key, 1.0f);  // held over from the screen before
     LoadMatch();
