@@ -3,19 +3,23 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 GENERATOR  := -G Ninja
-CONFIGURE  := cmake -S . $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CONFIGURE  := cmake -S . $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKA_WERROR=ON
 
-.PHONY: setup build play test test-asan bench bench-render clean
+.PHONY: setup configure build play test test-asan bench bench-render clean
 
 setup:
 	@bash scripts/setup
 
-build: setup
+configure: setup
 	@$(CONFIGURE) -B $(BUILD) >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Opens the window when there is a display; otherwise says so and plays headless.
-play: build
+# Builds only the game, then opens the window when there is a display; otherwise says
+# so and plays headless.
+play: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target knockabout
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  ./$(BUILD)/knockabout $(ARGS); \
 	else \
