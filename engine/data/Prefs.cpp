@@ -19,12 +19,14 @@ PrefsStore* g_current = nullptr;
 
 constexpr const char* kFileName = "prefs.sqlite3";
 
-// Rollback journal with synchronous=FULL rather than WAL: the store is written a
-// handful of times per session (pause, quit, an explicit save), so the extra fsyncs
-// cost nothing that matters, a committed save survives a power cut, and the file at
-// rest is one file with no -wal/-shm companions to lose when it is copied or moved
-// aside. A reader on another connection therefore blocks our commit; nobody else is
-// expected to hold the file, and a refused save simply stays pending.
+// Rollback journal with synchronous=FULL rather than WAL: the store is written at
+// checkpoints (at most once a frame, usually far less), at pause and at quit, so the
+// extra fsyncs cost nothing that matters, a committed save survives a power cut, and
+// the file at rest is one file with no -wal/-shm companions to lose when it is copied
+// or moved aside. A reader on another connection therefore blocks our commit; the
+// busy timeout lets a short-lived one finish, and a refused save stays pending.
+// Set only once the file has passed its checks: switching the journal mode of a file
+// that is about to be moved aside would change the copy that is kept.
 constexpr const char* kOpenPragmas =
     "PRAGMA journal_mode=DELETE;"
     "PRAGMA synchronous=FULL;";
@@ -47,16 +49,20 @@ constexpr const char* kDeleteEvery = "DELETE FROM prefs";
 
 using Value = std::variant<int, float, std::string>;
 
-// Failures while opening: "busy" means another connection holds the file, which says
-// nothing about its contents, so it is not moved aside.
+// Failures while opening. Only `damaged` files are moved aside: a lock, a missing
+// permission, a read-only medium or an I/O error says nothing about what the file
+// holds, and the player's progress may well be in it.
 struct OpenError {
   int code = SQLITE_OK;
   std::string message;
-  bool Busy() const {
-    int primary = code & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
-  }
+  bool damaged = false;
+  bool Ok() const { return code == SQLITE_OK; }
 };
+
+bool DamagedCode(int code) {
+  int primary = code & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
 
 std::string TimeStamp() {
   std::time_t now = std::time(nullptr);
@@ -107,14 +113,23 @@ struct PrefsStore::Impl {
   std::filesystem::path file;
   sqlite3* db = nullptr;
   Statement upsert, deleteOne, deleteEvery;
+  // The connection was opened read-only (the file or its folder cannot be written).
+  bool readOnly = false;
 
   std::map<std::string, Value> values;
   // Keys set or deleted since the last successful save; the value to write is
   // whatever `values` holds then (absent = delete).
   std::set<std::string> changed;
-  // DeleteAll since the last save, or the file's contents are unknown to us (we
-  // started empty after failing to read it): the save first empties the table.
+  // DeleteAll since the last save: the save first empties the table.
   bool wipe = false;
+
+  // The file could not be used: nothing is ever written to it in this process, since
+  // memory no longer mirrors it and a write would put a fresh start over the
+  // player's progress. `inMemoryWhy` is the reason a failed save gives.
+  bool inMemory = false;
+  std::string inMemoryWhy;
+  bool saveRequested = false;
+  bool saveFailedAtQuit = false;
 
   ~Impl() { Close(); }
 
@@ -126,17 +141,24 @@ struct PrefsStore::Impl {
     db = nullptr;
   }
 
-  OpenError Fail() {
+  // `schemaStep`: the statement failed to prepare against the file's own tables, so a
+  // plain SQLITE_ERROR ("no such column", no primary key) means the table is not ours.
+  OpenError Fail(bool schemaStep = false) {
     OpenError e{sqlite3_extended_errcode(db), sqlite3_errmsg(db)};
     if (e.code == SQLITE_OK) e.code = SQLITE_ERROR;
+    e.damaged = DamagedCode(e.code) || (schemaStep && (e.code & 0xff) == SQLITE_ERROR);
     Close();
     return e;
   }
 
-  // Opens the file, checks that it is ours and creates the table. When `load` is set,
-  // every row is read into `values`. Leaves `db` null on failure.
+  // Opens the file, checks that it is ours and whole, and (when it may write) creates
+  // the table. When `load` is set, every row is read into `values`. Leaves `db` null
+  // on failure.
   OpenError Open(bool load) {
     Close();
+    readOnly = false;
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) return {SQLITE_NOTADB, "it is a folder, not a database", true};
     int rc = sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              nullptr);
     if (rc != SQLITE_OK) {
@@ -144,33 +166,49 @@ struct PrefsStore::Impl {
       return Fail();
     }
     sqlite3_extended_result_codes(db, 1);
-    // The first statement reads the header: this is where "not a database" shows.
-    if (sqlite3_exec(db, kOpenPragmas, nullptr, nullptr, nullptr) != SQLITE_OK) return Fail();
-    if (std::optional<OpenError> bad = QuickCheck()) return *bad;
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+
+    // Nothing but reads until the file has passed: the first statement reads the
+    // header, which is where "not a database" shows.
+    if (std::optional<OpenError> bad = IntegrityCheck()) return *bad;
+    // Asked only now: besides a read-only file or folder, a header written by a newer
+    // SQLite (a write version it does not know) makes the file read-only, and that is
+    // known only once the header has been read.
+    readOnly = sqlite3_db_readonly(db, "main") == 1;
 
     // A file holding other tables but not ours is someone else's database.
+    bool hasPrefs = false;
     {
       Statement s;
       if (!s.Prepare(db, "SELECT "
                          "(SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'),"
                          "(SELECT count(*) FROM sqlite_schema)"))
         return Fail();
-      if (sqlite3_step(s.get()) != SQLITE_ROW) return Fail();
-      bool hasPrefs = sqlite3_column_int(s.get(), 0) > 0;
+      if (sqlite3_step(s.get()) != SQLITE_ROW) {
+        s.Finalize();
+        return Fail();
+      }
+      hasPrefs = sqlite3_column_int(s.get(), 0) > 0;
       bool hasAnything = sqlite3_column_int(s.get(), 1) > 0;
       if (!hasPrefs && hasAnything) {
         Close();
-        return {SQLITE_CORRUPT, "it holds other tables and no prefs table"};
+        return {SQLITE_CORRUPT, "it holds other tables and no prefs table", true};
       }
     }
-    if (sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) return Fail();
+    if (!readOnly) {
+      if (sqlite3_exec(db, kOpenPragmas, nullptr, nullptr, nullptr) != SQLITE_OK) return Fail();
+      if (sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) return Fail();
+    } else if (!hasPrefs) {
+      values.clear();
+      return {};  // nothing to read, and nothing will be written
+    }
 
     // Wrong columns fail here, at prepare time.
     Statement select;
-    if (!select.Prepare(db, kSelectAll)) return Fail();
+    if (!select.Prepare(db, kSelectAll)) return Fail(true);
     if (!upsert.Prepare(db, kUpsert) || !deleteOne.Prepare(db, kDeleteOne) ||
         !deleteEvery.Prepare(db, kDeleteEvery))
-      return Fail();
+      return Fail(true);
     if (!load) return {};
 
     std::map<std::string, Value> rows;
@@ -194,10 +232,13 @@ struct PrefsStore::Impl {
     return {};
   }
 
-  // The file's own pages and indexes; cheap at the size this store ever reaches.
-  std::optional<OpenError> QuickCheck() {
+  // The full check, indexes against their tables included: an index that disagrees
+  // with its table makes every later write fail ("malformed") or find the wrong row,
+  // and the quick check does not look for that. The store is a few pages, so the
+  // full check costs nothing that matters.
+  std::optional<OpenError> IntegrityCheck() {
     Statement s;
-    if (!s.Prepare(db, "PRAGMA quick_check")) return Fail();
+    if (!s.Prepare(db, "PRAGMA integrity_check")) return Fail();
     int rc = sqlite3_step(s.get());
     if (rc != SQLITE_ROW) {
       s.Finalize();
@@ -208,7 +249,7 @@ struct PrefsStore::Impl {
     if (result == "ok") return std::nullopt;
     s.Finalize();
     Close();
-    return OpenError{SQLITE_CORRUPT, "integrity check failed: " + result};
+    return OpenError{SQLITE_CORRUPT, "integrity check failed: " + result, true};
   }
 
   // A column as raw bytes; text may hold NUL bytes, and an empty value comes back as null.
@@ -256,8 +297,8 @@ struct PrefsStore::Impl {
     std::filesystem::path aside = AsideName(file);
     std::filesystem::rename(file, aside, ec);
     if (ec) {
-      Log::Error("Prefs: cannot read " + file.string() + ": " + why.message + "; could not move it aside (" +
-                 ec.message() + "); starting empty");
+      GoInMemory("cannot read " + file.string() + ": " + why.message + "; could not move it aside (" +
+                 ec.message() + ")");
       return false;
     }
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
@@ -303,29 +344,82 @@ struct PrefsStore::Impl {
     if (ok) ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     return ok;
   }
+
+  bool HasPending() const { return !changed.empty() || wipe; }
+
+  // One save, waiting up to `busyMs` for other connections. On failure `why` says
+  // what the database said and every change stays pending.
+  bool Write(int busyMs, std::string& why) {
+    if (inMemory || db == nullptr) {
+      why = inMemoryWhy;
+      return false;
+    }
+    sqlite3_busy_timeout(db, busyMs);
+    if (WriteChanges()) {
+      changed.clear();
+      wipe = false;
+      return true;
+    }
+    why = sqlite3_errmsg(db);
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+
+  void LogKept(const std::string& why) const {
+    Log::Error("Prefs: cannot save " + file.string() + ": " + why + "; " + std::to_string(changed.size()) +
+               " changes kept for the next save");
+  }
+
+  // What a failed save at quit takes with it: the count and every key, quoted.
+  std::string Lost() const {
+    std::string text = std::to_string(changed.size()) + (changed.size() == 1 ? " change" : " changes") + " lost";
+    if (!changed.empty()) {
+      text += changed.size() == 1 ? ": key " : ": keys ";
+      bool first = true;
+      for (const std::string& key : changed) {
+        if (!first) text += ", ";
+        first = false;
+        text += "\"" + key + "\"";
+      }
+    }
+    if (wipe) text += changed.empty() ? ": the deletion of every key" : ", and the deletion of every other key";
+    return text;
+  }
+
+  // From here on the store lives in memory only; said once, here.
+  void GoInMemory(const std::string& why) {
+    Close();
+    inMemory = true;
+    inMemoryWhy = "the store has run in memory since start-up";
+    Log::Error("Prefs: " + why + "; playing on in memory: nothing will be saved in this session, and the file is "
+               "left as it is");
+  }
 };
 
 PrefsStore::PrefsStore(const std::filesystem::path& dataDir) : impl_(new Impl) {
-  impl_->dir = dataDir;
-  impl_->file = dataDir / kFileName;
+  Impl& m = *impl_;
+  m.dir = dataDir;
+  m.file = dataDir / kFileName;
+  // A folder that cannot be made shows as a file that cannot be opened, just below.
   std::error_code ec;
   std::filesystem::create_directories(dataDir, ec);
-  if (ec) Log::Error("Prefs: cannot create the data folder " + dataDir.string() + ": " + ec.message());
 
-  OpenError e = impl_->Open(true);
-  if (e.code == SQLITE_OK) return;
-  impl_->values.clear();
-  if (e.Busy()) {
-    // The file may be fine; leave it be and write only our own changes to it later.
-    Log::Error("Prefs: cannot read " + impl_->file.string() + ": " + e.message + "; starting empty");
+  OpenError e = m.Open(true);
+  if (e.Ok()) {
+    if (m.readOnly) m.GoInMemory(m.file.string() + " is read-only, so only what it held is known");
     return;
   }
-  // From here on the file on disk no longer mirrors memory; the first save makes it so.
-  impl_->wipe = true;
-  if (!impl_->MoveAside(e)) return;
-  OpenError fresh = impl_->Open(false);
-  if (fresh.code != SQLITE_OK)
-    Log::Error("Prefs: cannot create " + impl_->file.string() + ": " + fresh.message);
+  m.values.clear();
+  if (!e.damaged) {
+    m.GoInMemory("cannot open " + m.file.string() + ": " + e.message);
+    return;
+  }
+  if (!m.MoveAside(e)) return;
+  OpenError fresh = m.Open(false);
+  if (!fresh.Ok())
+    m.GoInMemory("cannot create " + m.file.string() + ": " + fresh.message);
+  else if (m.readOnly)
+    m.GoInMemory("cannot create " + m.file.string() + ": it is read-only");
 }
 
 PrefsStore::~PrefsStore() {
@@ -386,39 +480,45 @@ void PrefsStore::DeleteAll() {
 
 bool PrefsStore::Save() {
   Impl& m = *impl_;
-  if (m.changed.empty() && !m.wipe) return true;
-  if (m.db == nullptr) {
-    // Opening failed earlier; the folder or the file may be usable by now.
-    std::error_code ec;
-    std::filesystem::create_directories(m.dir, ec);
-    OpenError e = m.Open(false);
-    if (e.code != SQLITE_OK) {
-      Log::Error("Prefs: cannot save " + m.file.string() + ": " + e.message + "; " +
-                 std::to_string(m.changed.size()) + " changes kept for the next save");
-      return false;
-    }
-  }
-  if (!m.WriteChanges()) {
-    std::string why = sqlite3_errmsg(m.db);
-    if (!sqlite3_get_autocommit(m.db)) sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
-    Log::Error("Prefs: cannot save " + m.file.string() + ": " + why + "; " + std::to_string(m.changed.size()) +
-               " changes kept for the next save");
-    return false;
-  }
-  m.changed.clear();
-  m.wipe = false;
-  return true;
+  if (m.inMemory) return false;
+  if (!m.HasPending()) return true;
+  std::string why;
+  if (m.Write(kBusyTimeoutMs, why)) return true;
+  m.LogKept(why);
+  return false;
 }
+
+void PrefsStore::RequestSave() { impl_->saveRequested = true; }
+bool PrefsStore::SaveRequested() const { return impl_->saveRequested; }
+bool PrefsStore::InMemory() const { return impl_->inMemory; }
+bool PrefsStore::SaveFailedAtQuit() const { return impl_->saveFailedAtQuit; }
 
 size_t PrefsStore::PendingChanges() const { return impl_->changed.size(); }
 
 const std::filesystem::path& PrefsStore::File() const { return impl_->file; }
 
+void PrefsStore::EndFrame() {
+  Impl& m = *impl_;
+  if (!m.saveRequested) return;
+  m.saveRequested = false;
+  if (m.inMemory || !m.HasPending()) return;
+  std::string why;
+  if (!m.Write(kCheckpointBusyTimeoutMs, why)) m.LogKept(why);
+}
+
 void PrefsStore::ApplicationPause(bool paused) {
   if (paused) Save();
 }
 
-void PrefsStore::ApplicationQuit() { Save(); }
+void PrefsStore::ApplicationQuit() {
+  Impl& m = *impl_;
+  m.saveRequested = false;
+  if (!m.HasPending()) return;
+  std::string why;
+  if (m.Write(kBusyTimeoutMs, why)) return;
+  m.saveFailedAtQuit = true;
+  Log::Error("Prefs: cannot save " + m.file.string() + " at quit: " + why + "; " + m.Lost());
+}
 
 namespace Prefs {
 int GetInt(const std::string& key, int defaultValue) {
@@ -455,6 +555,9 @@ void DeleteAll() {
 bool Save() {
   PrefsStore* s = PrefsStore::Current();
   return s != nullptr && s->Save();
+}
+void RequestSave() {
+  if (PrefsStore* s = PrefsStore::Current()) s->RequestSave();
 }
 }  // namespace Prefs
 

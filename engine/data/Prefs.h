@@ -1,6 +1,7 @@
 #pragma once
 // The preferences store: typed values by key, kept in memory and written to
-// `<data folder>/prefs.sqlite3` (one row per key: key, kind, value) by Save().
+// `<data folder>/prefs.sqlite3` (one row per key: key, kind, value) by Save(), at
+// pause and quit, and at the end of any frame in which a checkpoint asked for it.
 #include <filesystem>
 #include <map>
 #include <string>
@@ -14,9 +15,20 @@ enum class PrefKind { Int = 0, Float = 1, String = 2 };
 
 class PrefsStore : public Module {
  public:
-  // Opens or creates `dataDir/prefs.sqlite3` and reads every row into memory. A file
-  // that cannot be opened or read is logged as an error, moved aside (renamed with the
-  // time in its name, never deleted) and the store starts empty.
+  // How long the store waits for another connection's lock: when it opens the file,
+  // and at every save except the end-of-frame checkpoint, which must not stall play
+  // for long (a refused checkpoint stays pending for the next save).
+  static constexpr int kBusyTimeoutMs = 3000;
+  static constexpr int kCheckpointBusyTimeoutMs = 100;
+
+  // Opens or creates `dataDir/prefs.sqlite3` and reads every row into memory.
+  // - A file that is not a database, or fails the integrity check, is logged as an
+  //   error, moved aside (renamed with the time in its name, never deleted) and the
+  //   store starts empty on a fresh file.
+  // - A file that cannot be opened or read for any other reason (locked by another
+  //   connection past the busy timeout, no permission, read-only, an I/O error) is
+  //   left untouched: the store plays on in memory (with whatever it could read) and
+  //   never writes to it. One error line says so.
   explicit PrefsStore(const std::filesystem::path& dataDir);
   ~PrefsStore() override;
   PrefsStore(const PrefsStore&) = delete;
@@ -39,13 +51,26 @@ class PrefsStore : public Module {
 
   // Writes every change since the last save in one transaction. Returns false (and
   // logs) when the database refused; the changes stay pending for the next save.
+  // In memory (see InMemory) it writes nothing, logs nothing and returns false.
   bool Save();
+  // A checkpoint: the store saves once at the end of this frame (EndFrame), however
+  // many checkpoints asked for it.
+  void RequestSave();
+  bool SaveRequested() const;
+  // True when the file could not be opened or read: nothing reaches the disk.
+  bool InMemory() const;
+  // True when changes were lost because the save at quit failed (or the store was in
+  // memory); the process should then end with a failure status.
+  bool SaveFailedAtQuit() const;
   // Number of keys changed or deleted since the last successful save.
   size_t PendingChanges() const;
   const std::filesystem::path& File() const;
 
-  // The engine saves on pause and on quit, as a phone's store does on its own.
+  // The engine saves on pause and on quit, as a phone's store does on its own, and
+  // at the end of a frame with a checkpoint.
+  void EndFrame() override;
   void ApplicationPause(bool paused) override;
+  // A failed save here is the last chance: the error names the keys that were lost.
   void ApplicationQuit() override;
 
  private:
@@ -66,6 +91,8 @@ bool HasKey(const std::string& key);
 void DeleteKey(const std::string& key);
 void DeleteAll();
 bool Save();
+// A checkpoint of the current store (see PrefsStore::RequestSave); nothing without one.
+void RequestSave();
 }  // namespace Prefs
 
 }  // namespace engine

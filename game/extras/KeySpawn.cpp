@@ -15,7 +15,7 @@ void KeySpawn::OnEnable() {
 }
 
 void KeySpawn::OnDisable() {
-  if (EventManager* bus = EventManager::Instance())
+  if (EventManager* bus = EventManager::InstanceIfAlive())
     bus->RemoveEvent(GameEvent::OnLevelStart, EventManager::OnEvent::Bind(this, &KeySpawn::OnLevelStart));
 }
 

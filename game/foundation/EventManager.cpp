@@ -4,7 +4,7 @@
 
 bool EventManager::OnEvent::operator==(const OnEvent& other) const {
   if (invoke_ == nullptr || other.invoke_ == nullptr) return invoke_ == other.invoke_;
-  return owner_ == other.owner_ && *methodType_ == *other.methodType_ && method_ == other.method_;
+  return ownerId_ == other.ownerId_ && *methodType_ == *other.methodType_ && method_ == other.method_;
 }
 
 void EventManager::Awake() {
@@ -41,7 +41,8 @@ void EventManager::PostNotification(GameEvent Event_Type, engine::Component* Sen
   for (size_t i = 0; i < list->size(); ++i) {
     // A copy: the call may grow the list and move its entries.
     OnEvent listener = (*list)[i];
-    if (!listener) continue;
+    // A dead owner's entry stays where it is (removal shifts the walk) but is not called.
+    if (!listener.Alive()) continue;
     listener(Event_Type, Sender, Param);
   }
 }

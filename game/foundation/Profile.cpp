@@ -8,8 +8,9 @@
 #include "game/foundation/EventManager.h"
 
 namespace {
+// No bus yet means no listeners; and during shutdown there is nobody left to tell.
 void Post(GameEvent id, Profile* sender) {
-  if (EventManager* bus = EventManager::Instance()) bus->PostNotification(id, sender);
+  if (EventManager* bus = EventManager::InstanceIfAlive()) bus->PostNotification(id, sender);
 }
 }  // namespace
 
@@ -40,6 +41,16 @@ void Profile::LoadData() {
 void Profile::SaveData() {
   engine::Prefs::SetString(SAVE_NAME, engine::Json::ToJson(data));
   ++writeCount_;
+}
+
+void Profile::Checkpoint() {
+  // The record written now is the one the store flushes at the end of the frame, so a
+  // change made just before this call is on disk once the frame is over.
+  if (Profile* p = InstanceIfAlive(); p != nullptr && p->needSave) {
+    p->SaveData();
+    p->needSave = false;
+  }
+  engine::Prefs::RequestSave();
 }
 
 void Profile::Update() {

@@ -2,6 +2,11 @@
 // The player's lasting progress: one UserData record, kept as one JSON text under
 // "user.dat" in the preferences store. Changes mark it dirty; it is written once at
 // the next frame, and always when the app is paused or quits.
+//
+// The store itself reaches the disk at pause and quit, and at checkpoints: the moments
+// a player expects what they just earned to be kept (a result paid, a reward claimed
+// or declined, an item equipped, a name or a setting changed, a purchase...). Each of
+// those calls Profile::Checkpoint() once, after its changes.
 #include <string>
 
 #include "engine/data/Json.h"
@@ -49,6 +54,10 @@ class Profile : public Singleton<Profile> {
 
   // Writes the record now. Failures are ignored; the next write tries again.
   void SaveData();
+  // A checkpoint: the pending record (needSave) goes into the store now, and the store
+  // writes itself to disk at the end of this frame, once however many checkpoints
+  // asked. Safe at any time, during shutdown too; never creates the profile.
+  static void Checkpoint();
   // Wipes every saved key and starts over with a new record (debug tools only).
   static void ClearUserData();
   // How many times the record has been written in this process.

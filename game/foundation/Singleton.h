@@ -2,7 +2,8 @@
 // One process-wide instance per manager class, found in the loaded scenes or made on
 // first use. Four flavours:
 //   Singleton<T>                 locked lookup-or-create; the object survives scene loads;
-//                                once any T is destroyed or the app quits, Instance() is null.
+//                                once any T is destroyed or the app quits, Instance() is null
+//                                (with a warning); InstanceIfAlive() asks quietly.
 //   SingletonComponent<T>        plain lazy lookup-or-create, nothing kept across loads.
 //   SingletonPersistComponent<T> the first T wins, later ones lose their whole object;
 //                                the winner survives scene loads.
@@ -102,6 +103,21 @@ class Singleton : public engine::Component {
       engine->DontDestroyOnLoad(object);
     }
     return m_Instance.Get();
+  }
+
+  // The quiet query for code that may run while the game shuts down (OnDisable,
+  // OnDestroy): the instance when there is one and shutdown has not begun, else null.
+  // Never creates one and never logs, so that an orderly quit says nothing. Only an
+  // instance already handed out by Instance() counts; that is where every listener,
+  // registration or write to be undone came from.
+  static T* InstanceIfAlive() {
+    EnsureStaticReset();
+    if (m_ShuttingDown) return nullptr;
+    return m_Instance.Get();
+  }
+  static bool IsShuttingDown() {
+    EnsureStaticReset();
+    return m_ShuttingDown;
   }
 
   void OnApplicationQuit() override { m_ShuttingDown = true; }

@@ -24,6 +24,7 @@
 #include "engine/data/Resources.h"
 #include "engine/data/SceneFile.h"
 #include "game/foundation/EventManager.h"
+#include "game/foundation/Profile.h"
 #include "game/foundation/Singleton.h"
 #include "game/items/GameItemSave.h"
 #include "game/items/ItemDefine.h"
@@ -97,6 +98,7 @@ class GameItem : public Singleton<T> {
     EraseAll(data->newUnlocks, value);
     PostChanged();
     SaveData();
+    Profile::Checkpoint();  // equipping is a moment the player expects to be kept
   }
 
   float UnlockIndex() {
@@ -242,6 +244,6 @@ class GameItem : public Singleton<T> {
     list.erase(std::remove(list.begin(), list.end(), id), list.end());
   }
   static void PostChanged() {
-    if (EventManager* bus = EventManager::Instance()) bus->PostNotification(GameEvent::OnInteractiveSkin);
+    if (EventManager* bus = EventManager::InstanceIfAlive()) bus->PostNotification(GameEvent::OnInteractiveSkin);
   }
 };

@@ -27,12 +27,16 @@ void Result::Awake() {
   const bool win = Gameplay::Win();
   if (engine::GameObject* g = winGroup.Get()) g->SetActive(win);
   if (engine::GameObject* g = loseGroup.Get()) g->SetActive(!win);
-  if (!win) return;
-  if (Profile* profile = Profile::Instance()) {
-    profile->SetLevel(profile->Level() + 1);
-    profile->needSave = true;
-    profile->SetCoins(profile->Coins() + kWinCoins);
+  if (win) {
+    if (Profile* profile = Profile::Instance()) {
+      profile->SetLevel(profile->Level() + 1);
+      profile->needSave = true;
+      profile->SetCoins(profile->Coins() + kWinCoins);
+    }
   }
+  // Won or lost, the match is over: the pay, the keys picked up and the play counts
+  // are kept from here on.
+  Profile::Checkpoint();
 }
 
 void Result::OnNewOutfit() { Open(SceneID::RewardSkin); }
@@ -80,10 +84,15 @@ void RewardSkin::OnClaimClick() {
     outfits->Unlock(skinInProgress, true);
     outfits->SetSuggestItem(skinInProgress);
   }
+  Profile::Checkpoint();
   Close();
 }
 
-void RewardSkin::OnSkipClick() { Close(); }
+// Declining is a checkpoint too: the offer's cycle moved on when the screen opened.
+void RewardSkin::OnSkipClick() {
+  Profile::Checkpoint();
+  Close();
+}
 void RewardSkin::Close() { CloseScene(SceneID::RewardSkin); }
 
 bool RewardSkin::CallByName(const std::string& method) {
@@ -110,10 +119,14 @@ void RewardArena::OnEnable() {
 
 void RewardArena::OnClaimClick() {
   if (ArenaItem* arenas = ArenaItem::Instance()) arenas->Unlock(arenaInProgress, false);
+  Profile::Checkpoint();
   Close();
 }
 
-void RewardArena::OnSkipClick() { Close(); }
+void RewardArena::OnSkipClick() {
+  Profile::Checkpoint();
+  Close();
+}
 void RewardArena::Close() { CloseScene(SceneID::RewardArena); }
 
 bool RewardArena::CallByName(const std::string& method) {

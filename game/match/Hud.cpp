@@ -35,7 +35,7 @@ void PlayerName::OnEnable() {
 }
 
 void PlayerName::OnDisable() {
-  if (EventManager* bus = EventManager::Instance())
+  if (EventManager* bus = EventManager::InstanceIfAlive())
     bus->RemoveEvent(GameEvent::OnLevelStart, EventManager::OnEvent::Bind(this, &PlayerName::OnLevelStart));
 }
 

@@ -22,7 +22,7 @@ void PlayerSpawner::OnEnable() {
 }
 
 void PlayerSpawner::OnDisable() {
-  if (EventManager* bus = EventManager::Instance())
+  if (EventManager* bus = EventManager::InstanceIfAlive())
     bus->RemoveEvent(GameEvent::OnLevelStart, EventManager::OnEvent::Bind(this, &PlayerSpawner::OnLevelStart));
 }
 

@@ -27,4 +27,5 @@ void PlayerNameField::OnEnable() {
 void PlayerNameField::UpdatePlayerName(const std::string& v) {
   if (inputField() == nullptr) return;
   if (Profile* profile = Profile::Instance()) profile->SetPlayerName(v);
+  Profile::Checkpoint();
 }

@@ -13,7 +13,7 @@ void WeaponSpawn::OnEnable() {
 }
 
 void WeaponSpawn::OnDisable() {
-  if (EventManager* bus = EventManager::Instance())
+  if (EventManager* bus = EventManager::InstanceIfAlive())
     bus->RemoveEvent(GameEvent::OnLevelStart, EventManager::OnEvent::Bind(this, &WeaponSpawn::OnLevelStart));
 }
 

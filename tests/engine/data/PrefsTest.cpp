@@ -15,6 +15,7 @@
 #include <set>
 
 #include "engine/core/Log.h"
+#include "tests/engine/data/SqliteShim.h"
 
 namespace engine {
 namespace {
@@ -58,6 +59,17 @@ class RawDb {
     sqlite3_free(error);
   }
 
+  // The first column of the first row.
+  std::string Scalar(const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, sql, -1, &s, nullptr), SQLITE_OK) << sql;
+    std::string out;
+    if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0) != nullptr)
+      out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    return out;
+  }
+
   // key -> "kind|value as SQL literal": what the file holds, independent of the store.
   std::map<std::string, std::string> Rows() {
     std::map<std::string, std::string> rows;
@@ -97,8 +109,21 @@ bool SameFloat(float a, float b) {
   return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
 
+// Bytes 24..27 of the header: in rollback-journal mode, one more for every transaction
+// that wrote to the file.
+uint32_t ChangeCounter(const fs::path& file) {
+  std::string bytes = ReadBytes(file);
+  if (bytes.size() < 28) return 0;
+  uint32_t n = 0;
+  for (int i = 24; i < 28; ++i) n = (n << 8) | static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+  return n;
+}
+
 class PrefsTest : public ::testing::Test {
  protected:
+  // Every wait for a lock passes at once, and the faults of a test are asked for here.
+  sqlite_shim::Scope shim_;
+
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = fs::temp_directory_path() /
@@ -420,27 +445,346 @@ TEST_F(PrefsTest, EachUnreadableFileKeepsItsOwnCopy) {
   EXPECT_EQ(kept, originals);
 }
 
-// A file that is merely locked says nothing about its contents: it stays where it is, and
-// a later save adds our changes to it without wiping what we could not read.
-TEST_F(PrefsTest, AFileLockedAtStartIsLeftInPlace) {
-  {
-    PrefsStore store(dir_);
-    store.SetInt("theirs", 1);
-    ASSERT_TRUE(store.Save());
+// A file that cannot be used for a reason that says nothing about its contents may
+// hold the player's progress: it is never moved aside and never written, however the
+// session goes on. The store plays on in memory and says so once.
+TEST_F(PrefsTest, AFileThatCannotBeUsedIsLeftAsItIsAndTheStorePlaysOnInMemory) {
+  struct Case {
+    const char* name;
+    std::function<void(RawDb&, sqlite_shim::Faults&)> refuse;
+    bool locks;
+    bool readsWhatItHolds;
+  };
+  const std::vector<Case> cases = {
+      {"another connection holds it locked past the busy timeout",
+       [](RawDb& db, sqlite_shim::Faults&) { db.Exec("BEGIN EXCLUSIVE"); }, true, false},
+      {"no permission to open it", [](RawDb&, sqlite_shim::Faults& f) { f.openError = SQLITE_CANTOPEN; }, false,
+       false},
+      {"it can only be read", [](RawDb&, sqlite_shim::Faults& f) { f.readOnly = true; }, false, true},
+      {"reading it fails", [](RawDb&, sqlite_shim::Faults& f) { f.readError = SQLITE_IOERR_READ; }, false, false},
+  };
+  const std::string progress = R"({"coins":1000,"level":11})";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = dir_ / c.name;
+    {
+      PrefsStore store(dir);
+      store.SetString("user.dat", progress);
+      store.SetInt("SoundOn", 0);
+      ASSERT_TRUE(store.Save());
+    }
+    const std::string bytes = ReadBytes(dir / "prefs.sqlite3");
+    *shim_ = {};
+    shim_->pathContains = dir.string();
+    LogCapture log;
+    {
+      RawDb other(dir / "prefs.sqlite3");
+      c.refuse(other, *shim_);
+      PrefsStore store(dir);
+      if (c.locks) {
+        EXPECT_GE(shim_->sleptMicros, 1'000'000) << "a few seconds of waiting first";
+      }
+      EXPECT_TRUE(store.InMemory());
+      EXPECT_EQ(log.CountLevel(LogLevel::Error), 1);
+      EXPECT_EQ(log.CountContaining(store.File().string()), 1);
+      EXPECT_EQ(store.HasKey("user.dat"), c.readsWhatItHolds);
+      if (c.readsWhatItHolds) {
+        EXPECT_EQ(store.GetString("user.dat"), progress);
+        EXPECT_EQ(store.GetInt("SoundOn", 1), 0);
+      }
+
+      // The session goes on: a fresh start, checkpoints, a pause. Nothing more is said.
+      store.SetString("user.dat", R"({"coins":100,"level":2})");
+      store.DeleteKey("SoundOn");
+      EXPECT_FALSE(store.Save());
+      store.RequestSave();
+      store.EndFrame();
+      store.ApplicationPause(true);
+      EXPECT_EQ(log.Entries().size(), 1u);
+
+      // Whatever frees the file meanwhile, the store no longer mirrors it.
+      if (c.locks) other.Exec("COMMIT");
+      *shim_ = {};
+      EXPECT_FALSE(store.Save());
+
+      // Quitting loses the session's changes, and says which.
+      store.ApplicationQuit();
+      EXPECT_TRUE(store.SaveFailedAtQuit());
+      EXPECT_EQ(log.CountLevel(LogLevel::Error), 2);
+      EXPECT_EQ(log.CountContaining("\"user.dat\""), 1);
+    }
+    EXPECT_EQ(ReadBytes(dir / "prefs.sqlite3"), bytes);
+    EXPECT_TRUE(AsideFiles(dir).empty());
+    EXPECT_EQ(PrefsStore(dir).GetString("user.dat"), progress);
   }
+}
+
+// A lock that another connection gives up within the busy timeout is waited for, when
+// the store opens, when it saves and when it saves at quit.
+TEST_F(PrefsTest, ALockReleasedWithinTheBusyTimeoutIsWaitedFor) {
+  struct Case {
+    const char* name;
+    const char* lock;
+    // Given the store that wrote "theirs" (null for the opening case, which makes its
+    // own): true when the operation went through.
+    std::function<bool(const fs::path& dir, std::unique_ptr<PrefsStore>& store)> run;
+  };
+  const std::vector<Case> cases = {
+      {"opening", "BEGIN EXCLUSIVE",
+       [](const fs::path& dir, std::unique_ptr<PrefsStore>& store) {
+         store = std::make_unique<PrefsStore>(dir);
+         return !store->InMemory() && store->GetInt("theirs") == 1;
+       }},
+      {"saving", "BEGIN; SELECT count(*) FROM prefs;",
+       [](const fs::path&, std::unique_ptr<PrefsStore>& store) {
+         store->SetInt("ours", 2);
+         return store->Save() && FileRows(store->File()).count("ours") == 1;
+       }},
+      {"saving at quit", "BEGIN; SELECT count(*) FROM prefs;",
+       [](const fs::path&, std::unique_ptr<PrefsStore>& store) {
+         store->SetInt("ours", 2);
+         store->ApplicationQuit();
+         return !store->SaveFailedAtQuit() && FileRows(store->File()).count("ours") == 1;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = dir_ / c.name;
+    std::unique_ptr<PrefsStore> store = std::make_unique<PrefsStore>(dir);
+    store->SetInt("theirs", 1);
+    ASSERT_TRUE(store->Save());
+    if (c.name == std::string("opening")) store.reset();
+
+    RawDb other(dir / "prefs.sqlite3");
+    other.Exec(c.lock);
+    *shim_ = {};
+    shim_->onSleep = [&] {
+      shim_->onSleep = nullptr;
+      other.Exec("COMMIT");
+    };
+    LogCapture log;
+    EXPECT_TRUE(c.run(dir, store));
+    EXPECT_GE(shim_->sleeps, 1) << "the lock was there when the store came to it";
+    EXPECT_EQ(log.CountLevel(LogLevel::Error), 0);
+  }
+}
+
+// Given up: a lock held for good is waited for a few seconds at open and at a save, and
+// only briefly at a checkpoint, which runs inside a frame; the refused checkpoint stays
+// pending for the next save.
+TEST_F(PrefsTest, ALockHeldForGoodIsWaitedForAFewSecondsAndBrieflyAtACheckpoint) {
+  PrefsStore store(dir_);
+  store.SetInt("k", 1);
+  ASSERT_TRUE(store.Save());
+  RawDb other(File());
+  other.Exec("BEGIN; SELECT count(*) FROM prefs;");
   LogCapture log;
+
+  store.SetInt("k", 2);
+  store.RequestSave();
+  store.EndFrame();
+  EXPECT_EQ(shim_->sleptMicros, PrefsStore::kCheckpointBusyTimeoutMs * 1000LL);
+  EXPECT_EQ(store.PendingChanges(), 1u);
+  EXPECT_FALSE(store.SaveRequested());
+  EXPECT_EQ(log.CountContaining("kept for the next save"), 1);
+
+  shim_->sleptMicros = 0;
+  EXPECT_FALSE(store.Save());
+  EXPECT_GE(shim_->sleptMicros, 1'000'000);
+  EXPECT_LE(shim_->sleptMicros, 10'000'000);
+
+  shim_->sleptMicros = 0;
+  other.Exec("COMMIT");
+  other.Exec("BEGIN EXCLUSIVE");
+  PrefsStore locked(dir_);
+  EXPECT_TRUE(locked.InMemory());
+  EXPECT_GE(shim_->sleptMicros, 1'000'000);
+  EXPECT_LE(shim_->sleptMicros, 10'000'000);
+  other.Exec("COMMIT");
+
+  EXPECT_TRUE(store.Save());
+  EXPECT_EQ(FileRows(File()).at("k"), "0|2");
+}
+
+// A file whose index disagrees with its table passes the quick check, and then either
+// every save fails ("malformed") or an upsert misses the row it should replace. The
+// full check finds it before anything is written, so the copy kept is the file found.
+std::string StoreWithBadIndex(const fs::path& dir, bool swapDefinition, bool wal) {
+  fs::path file = dir / "bad-index.db";
+  int64_t root = 0;
   {
-    RawDb other(File());
-    other.Exec("BEGIN EXCLUSIVE");
-    PrefsStore store(dir_);
-    EXPECT_EQ(log.CountLevel(LogLevel::Error), 1);
-    EXPECT_FALSE(store.HasKey("theirs"));
-    store.SetInt("ours", 2);
-    other.Exec("COMMIT");
-    EXPECT_TRUE(store.Save());
+    RawDb db(file);
+    if (wal) db.Exec("PRAGMA journal_mode=WAL");
+    db.Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value);"
+            "INSERT INTO prefs VALUES('user.dat', 2, '{\"coins\":1000,\"level\":11}'),"
+            "('MusicOn', 0, 1), ('SoundOn', 0, 0);");
+    if (swapDefinition) {
+      db.Exec("CREATE INDEX byKind ON prefs(kind);"
+              "PRAGMA writable_schema=ON;"
+              "UPDATE sqlite_schema SET sql = 'CREATE INDEX byKind ON prefs(value)' WHERE name = 'byKind';");
+    }
+    root = std::stoll(db.Scalar("SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_prefs_1'"));
   }
-  EXPECT_TRUE(AsideFiles(dir_).empty());
-  EXPECT_EQ(FileRows(File()), (std::map<std::string, std::string>{{"ours", "0|2"}, {"theirs", "0|1"}}));
+  std::string bytes = ReadBytes(file);
+  fs::remove(file);
+  if (!swapDefinition) {
+    // "SoundOn" becomes "SoundOm" in the index only: still in order, so every page is
+    // well formed, but the table's row has no index entry.
+    const size_t page = 4096, begin = static_cast<size_t>(root - 1) * page;
+    size_t at = bytes.find("SoundOn", begin);
+    EXPECT_LT(at, begin + page);
+    if (at < begin + page) bytes[at + 6] = 'm';
+  }
+  return bytes;
+}
+
+TEST_F(PrefsTest, AnIndexThatDisagreesWithItsTableIsMovedAsideAsItWasFound) {
+  struct Case {
+    const char* name;
+    bool swapDefinition;
+    bool wal;
+  };
+  const std::vector<Case> cases = {
+      {"an index entry altered", false, false},
+      {"an index over another column than it holds", true, false},
+      {"an index entry altered in a WAL file", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = dir_ / c.name;
+    fs::create_directories(dir);
+    const std::string original = StoreWithBadIndex(dir, c.swapDefinition, c.wal);
+    {
+      // What makes the case: the quick check passes, the full one does not.
+      fs::path copy = dir / "copy.db";
+      WriteBytes(copy, original);
+      RawDb db(copy);
+      EXPECT_EQ(db.Scalar("PRAGMA quick_check"), "ok");
+      EXPECT_NE(db.Scalar("PRAGMA integrity_check"), "ok");
+    }
+    fs::remove(dir / "copy.db");
+    WriteBytes(dir / "prefs.sqlite3", original);
+
+    LogCapture log;
+    PrefsStore store(dir);
+    EXPECT_FALSE(store.InMemory());
+    EXPECT_EQ(log.CountLevel(LogLevel::Error), 1);
+    EXPECT_EQ(log.CountContaining("integrity check failed"), 1);
+    EXPECT_FALSE(store.HasKey("user.dat"));
+    std::vector<fs::path> aside = AsideFiles(dir);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadBytes(aside[0]), original);
+
+    store.SetString("user.dat", "fresh");
+    EXPECT_TRUE(store.Save());
+    log.Clear();
+    EXPECT_EQ(PrefsStore(dir).GetString("user.dat"), "fresh");
+    EXPECT_EQ(log.CountLevel(LogLevel::Error), 0);
+  }
+}
+
+// A checkpoint marks the store; the end of the frame writes it, once.
+TEST_F(PrefsTest, ACheckpointSavesOnceAtTheEndOfTheFrame) {
+  PrefsStore store(dir_);
+  store.SetInt("before", 1);
+  ASSERT_TRUE(store.Save());
+  const uint32_t saved = ChangeCounter(File());
+
+  store.SetInt("coins", 200);
+  store.SetString("outfit", "ninja");
+  for (int i = 0; i < 3; ++i) store.RequestSave();
+  EXPECT_TRUE(store.SaveRequested());
+  EXPECT_EQ(FileRows(File()).count("coins"), 0u) << "not before the end of the frame";
+  store.EndFrame();
+  EXPECT_FALSE(store.SaveRequested());
+  EXPECT_EQ(store.PendingChanges(), 0u);
+  EXPECT_EQ(ChangeCounter(File()), saved + 1) << "three checkpoints, one write";
+  EXPECT_EQ(FileRows(File()).at("coins"), "0|200");
+  EXPECT_EQ(FileRows(File()).at("outfit"), "2|'ninja'");
+
+  // A frame without a checkpoint writes nothing, changed or not.
+  store.SetInt("later", 3);
+  store.EndFrame();
+  store.RequestSave();
+  EXPECT_EQ(ChangeCounter(File()), saved + 1);
+  EXPECT_EQ(FileRows(File()).count("later"), 0u);
+  store.EndFrame();
+  EXPECT_EQ(FileRows(File()).at("later"), "0|3");
+  // A checkpoint with nothing changed costs no write.
+  const uint32_t now = ChangeCounter(File());
+  store.RequestSave();
+  store.EndFrame();
+  EXPECT_EQ(ChangeCounter(File()), now);
+
+  // The static face marks the current store and does nothing without one.
+  Prefs::RequestSave();
+  PrefsStore::SetCurrent(&store);
+  store.SetInt("static", 4);
+  Prefs::RequestSave();
+  store.EndFrame();
+  EXPECT_EQ(FileRows(File()).at("static"), "0|4");
+  PrefsStore::SetCurrent(nullptr);
+}
+
+// At quit there is no next save: a refused one says what it takes with it, and the
+// process is to end with a failure.
+TEST_F(PrefsTest, ASaveRefusedAtQuitNamesWhatWasLost) {
+  struct Case {
+    const char* name;
+    std::function<void(RawDb&, sqlite_shim::Faults&)> refuse;
+    std::function<void(RawDb&)> allow;
+  };
+  const std::vector<Case> cases = {
+      {"a reader holds the file past the busy timeout",
+       [](RawDb& db, sqlite_shim::Faults&) { db.Exec("BEGIN; SELECT count(*) FROM prefs;"); },
+       [](RawDb& db) { db.Exec("COMMIT"); }},
+      {"the disk is full", [](RawDb&, sqlite_shim::Faults& f) { f.writeError = SQLITE_FULL; }, [](RawDb&) {}},
+      {"a row is refused",
+       [](RawDb& db, sqlite_shim::Faults&) {
+         db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON prefs WHEN NEW.key = 'gem' "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+       },
+       [](RawDb&) {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = dir_ / c.name;
+    PrefsStore store(dir);
+    store.SetInt("kept", 1);
+    ASSERT_TRUE(store.Save());
+    const auto before = FileRows(store.File());
+
+    store.SetInt("coins", 300);
+    store.SetInt("gem", 5);
+    store.DeleteKey("kept");
+    RawDb other(store.File());
+    *shim_ = {};
+    shim_->pathContains = dir.string();
+    c.refuse(other, *shim_);
+    LogCapture log;
+    store.ApplicationQuit();
+    *shim_ = {};
+    c.allow(other);
+
+    EXPECT_TRUE(store.SaveFailedAtQuit());
+    ASSERT_EQ(log.Entries().size(), 1u);
+    const std::string& text = log.Entries()[0].text;
+    EXPECT_EQ(log.Entries()[0].level, LogLevel::Error);
+    EXPECT_NE(text.find(store.File().string()), std::string::npos) << text;
+    EXPECT_NE(text.find("3 changes lost"), std::string::npos) << text;
+    for (const char* key : {"\"coins\"", "\"gem\"", "\"kept\""}) EXPECT_NE(text.find(key), std::string::npos) << text;
+    EXPECT_EQ(text.find("next save"), std::string::npos) << text;
+    other.Exec("DROP TRIGGER IF EXISTS refuse");
+    EXPECT_EQ(FileRows(store.File()), before);
+  }
+
+  // A quit whose save goes through, or that has nothing to save, is no failure.
+  PrefsStore fine(dir_);
+  fine.SetInt("k", 1);
+  fine.ApplicationQuit();
+  EXPECT_FALSE(fine.SaveFailedAtQuit());
+  fine.ApplicationQuit();
+  EXPECT_FALSE(fine.SaveFailedAtQuit());
 }
 
 TEST_F(PrefsTest, APathThatCannotBeOpenedIsMovedAside) {

@@ -73,6 +73,16 @@ class CoinWatcher : public engine::Component {
   void OnCoinChanged(GameEvent, engine::Component*, const std::any&) { ++seen; }
 };
 
+// An owner that never removes its listener. Its member touches nothing of the object,
+// so that a call through a dangling owner shows as a count rather than as a crash.
+class Forgetful : public engine::Component {
+  KA_COMPONENT(Forgetful)
+
+ public:
+  static inline int calls = 0;
+  void Handle(GameEvent, engine::Component*, const std::any&) { ++calls; }
+};
+
 class EventManagerTest : public engine::test::CoreTest {
  protected:
   EventManager& Bus() { return *EventManager::Instance(); }
@@ -328,6 +338,50 @@ TEST_F(EventManagerTest, SceneLoadCompactsTheTable) {
   Post(GameEvent::OnCoinChange);
   Post(GameEvent::OnLevelStart);
   EXPECT_EQ(TakeCalls(), (Calls{"b", "a"}));
+}
+
+// An owner destroyed without removing its listener: the entry stays (a scene load's
+// compaction keeps it too) but is never called again, and the rest still are.
+TEST_F(EventManagerTest, AListenerWhoseOwnerIsGoneStaysButIsNeverCalled) {
+  Forgetful::calls = 0;
+  Probe* before = MakeProbe("before");
+  Probe* after = MakeProbe("after");
+  engine::GameObject* doomed = engine::GameObject::Create("doomed");
+  Forgetful* owner = doomed->AddComponent<Forgetful>();
+  const OnEvent registered = OnEvent::Bind(owner, &Forgetful::Handle);
+  Bus().AddListener(GameEvent::OnCoinChange, before->Listener());
+  Bus().AddListener(GameEvent::OnCoinChange, registered);
+  Bus().AddListener(GameEvent::OnCoinChange, after->Listener());
+  Post(GameEvent::OnCoinChange);
+  EXPECT_EQ(Forgetful::calls, 1);
+  EXPECT_EQ(TakeCalls(), (Calls{"before", "after"}));
+
+  engine::Object::Destroy(doomed);
+  RunFrames(1);
+  ASSERT_EQ(registered.Owner(), nullptr);
+  EXPECT_TRUE(registered) << "still bound";
+  EXPECT_FALSE(registered.Alive());
+  Post(GameEvent::OnCoinChange);
+  registered(GameEvent::OnCoinChange, nullptr, {});
+  EXPECT_EQ(Forgetful::calls, 1);
+  EXPECT_EQ(TakeCalls(), (Calls{"before", "after"}));
+
+  E().Scenes().RegisterScene("Next", [](engine::Scene&) {});
+  E().Scenes().LoadScene("Next", engine::LoadSceneMode::Additive);
+  RunFrames(1);
+  EXPECT_EQ(ListSize(GameEvent::OnCoinChange), 3u);
+  Post(GameEvent::OnCoinChange);
+  EXPECT_EQ(Forgetful::calls, 1);
+  EXPECT_EQ(TakeCalls(), (Calls{"before", "after"}));
+
+  // A new owner is never taken for the dead one, wherever it was put.
+  Forgetful* fresh = engine::GameObject::Create("fresh")->AddComponent<Forgetful>();
+  EXPECT_FALSE(OnEvent::Bind(fresh, &Forgetful::Handle) == registered);
+  Bus().RemoveEvent(GameEvent::OnCoinChange, OnEvent::Bind(fresh, &Forgetful::Handle));
+  EXPECT_EQ(ListSize(GameEvent::OnCoinChange), 3u);
+  // The stale entry still goes with its list.
+  Bus().RemoveEvent(GameEvent::OnCoinChange);
+  EXPECT_EQ(ListSize(GameEvent::OnCoinChange), 0u);
 }
 
 TEST_F(EventManagerTest, SceneLoadAfterTheBusIsGoneIsHarmless) {

@@ -5,6 +5,8 @@
 #include "game/foundation/EventManager.h"
 #include "game/foundation/Profile.h"
 #include "game/foundation/UserSettings.h"
+#include "tests/engine/data/SqliteShim.h"
+#include "tests/game/foundation/OnDisk.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -21,6 +23,8 @@ class CoinCounter : public engine::Component {
 };
 
 using ProfileTest = engine::test::RuntimeTest;
+using foundation_test::OnDisk;
+using foundation_test::ValueOr;
 
 TEST_F(ProfileTest, FreshInstallHasDefaultsAndWarnsOnce) {
   engine::LogCapture log;
@@ -125,6 +129,74 @@ TEST_F(ProfileTest, ClearUserDataWipesEveryKey) {
   EXPECT_EQ(p->Coins(), 0);
   EXPECT_TRUE(UserSettings::Instance()->SoundOn());
   EXPECT_FALSE(engine::Prefs::HasKey("user.dat")) << "the fresh record waits for the next change";
+}
+
+// A checkpoint right after a change: the pending record goes into the store at once
+// and onto the disk by the end of the frame, while the game keeps running.
+TEST_F(ProfileTest, ACheckpointPutsThePendingRecordOnDiskByTheEndOfTheFrame) {
+  Profile* p = Profile::Instance();
+  RunFrames(1);
+  OnDisk disk(DataDir());
+  p->SetCoins(200);
+  p->SetKeyAmount(3);
+  Profile::Checkpoint();
+  EXPECT_FALSE(p->needSave);
+  EXPECT_NE(engine::Prefs::GetString(Profile::SAVE_NAME).find("\"coins\":200"), std::string::npos);
+  RunFrames(1);
+  const std::string saved = ValueOr(disk.Value(Profile::SAVE_NAME));
+  EXPECT_NE(saved.find("\"coins\":200"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"keyAmount\":3"), std::string::npos) << saved;
+
+  // Without a checkpoint a change waits for the next one (or a pause, or the quit).
+  p->SetCoins(300);
+  RunFrames(5);
+  EXPECT_EQ(ValueOr(disk.Value(Profile::SAVE_NAME)), saved);
+  Profile::Checkpoint();
+  RunFrames(1);
+  EXPECT_NE(ValueOr(disk.Value(Profile::SAVE_NAME)).find("\"coins\":300"), std::string::npos);
+}
+
+TEST_F(ProfileTest, ACheckpointNeverCreatesTheProfile) {
+  engine::LogCapture log;
+  Profile::Checkpoint();
+  RunFrames(1);
+  EXPECT_EQ(E().FindGameObject("Profile (Singleton)"), nullptr);
+  EXPECT_TRUE(log.Entries().empty());
+}
+
+// The player's store is held by another connection when the game opens it: the game
+// plays on from a fresh profile, in memory, and the player's progress is still there
+// at the next start.
+TEST_F(ProfileTest, AStoreLockedAtStartKeepsThePlayersProgress) {
+  Profile* p = Profile::Instance();
+  p->SetCoins(1000);
+  p->SetLevel(11);
+  E().Quit();
+  Stop();
+
+  sqlite_shim::Scope shim;  // the busy timeout passes at once
+  {
+    OnDisk other(DataDir());
+    other.Exec("BEGIN EXCLUSIVE");
+    engine::LogCapture log;
+    Start();
+    EXPECT_TRUE(R().Prefs().InMemory());
+    Profile* fresh = Profile::Instance();
+    EXPECT_EQ(fresh->Coins(), 0);
+    fresh->SetCoins(100);
+    fresh->SetLevel(2);
+    Profile::Checkpoint();
+    RunFrames(2);
+    E().SetApplicationPaused(true);
+    E().Quit();
+    EXPECT_TRUE(R().Prefs().SaveFailedAtQuit()) << "the session's progress was lost";
+    other.Exec("COMMIT");
+  }
+  Stop();
+  Start();
+  EXPECT_FALSE(R().Prefs().InMemory());
+  EXPECT_EQ(Profile::Instance()->Coins(), 1000);
+  EXPECT_EQ(Profile::Instance()->Level(), 11);
 }
 
 }  // namespace

@@ -197,9 +197,26 @@ TEST_F(SingletonTest, AfterEndOfLifeInstanceIsNullWithAWarningOnEveryAccess) {
     engine::LogCapture log;
     EXPECT_EQ(Manager::Instance(), nullptr);
     EXPECT_EQ(Manager::Instance(), nullptr);
+    // The quiet query: the same answer, and nothing in the log.
+    EXPECT_EQ(Manager::InstanceIfAlive(), nullptr);
+    EXPECT_TRUE(Manager::IsShuttingDown());
     EXPECT_EQ(log.Count(engine::LogLevel::Warning, kManagerGone), 2);
     EXPECT_EQ(static_cast<int>(log.Entries().size()), 2);
   }
+}
+
+// Asked quietly, the singleton is never made: paths that undo a registration have
+// nothing to undo when it does not exist yet.
+TEST_F(SingletonTest, TheQuietQueryNeverCreatesAndNeverLogs) {
+  engine::LogCapture log;
+  EXPECT_EQ(Manager::InstanceIfAlive(), nullptr);
+  EXPECT_FALSE(Manager::IsShuttingDown());
+  EXPECT_EQ(CountNamed("Manager (Singleton)"), 0);
+  Manager* m = Manager::Instance();
+  EXPECT_EQ(Manager::InstanceIfAlive(), m);
+  E().Quit();
+  EXPECT_EQ(Manager::InstanceIfAlive(), nullptr);
+  EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST_F(SingletonTest, NewEngineStartsFreshEvenIfTheTypeWasNeverAskedFor) {

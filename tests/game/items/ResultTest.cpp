@@ -177,6 +177,9 @@ TEST_F(ResultTest, ClaimOrSkipTheOutfit) {
   };
   for (Case c : {Case{"RewardSkin/ClaimButton", true}, Case{"RewardSkin/SkipButton", false}}) {
     SCOPED_TRACE(c.button);
+    // A fresh install per case: the claim of the first one is a checkpoint, on disk.
+    Stop();
+    dir_ = std::make_unique<engine::test::TempDir>();
     Start();
     const std::string before = OutfitItem::Instance()->Current();
     OpenScreen(SceneID::RewardSkin);
