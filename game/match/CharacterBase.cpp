@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -13,7 +14,9 @@
 #include "engine/ragdoll/Muscle.h"
 #include "game/foundation/SoundManager.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/match/Gameplay.h"
+#include "game/match/Level.h"
 #include "game/weapons/MeleeWeapon.h"
 
 KA_REGISTER_COMPONENT(CharacterBase)
@@ -238,7 +241,7 @@ void CharacterBase::Update() {
   if (!Active || Death()) return;
   // A fighter thrown out of the arena is out of the match: it would fall for ever and
   // the match would never end.
-  if (CustomCharacter* body = character.Get(); body != nullptr && body->Position().y < kFallOutHeight) {
+  if (OutOfArena()) {
     Die();
     return;
   }
@@ -248,11 +251,53 @@ void CharacterBase::Update() {
 }
 
 void CharacterBase::FixedUpdate() {
+  KeepBodyWithRagdoll();
   if (!Active || Death()) return;
   float now = engine::Time::TimeSinceStart();
   if (now - attackTime > AttackPulse()) {
     CheckAttack();
     attackTime = now;
+  }
+}
+
+bool CharacterBase::OutOfArena() const {
+  std::optional<engine::Bounds> arena;
+  if (Gameplay* match = Gameplay::Instance())
+    if (Level* level = match->level.Get()) arena = level->SolidBounds();
+  auto out = [&arena](engine::Vector3 p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return true;
+    if (!arena) return p.y < kFallOutHeight;
+    engine::Vector3 lo = arena->Min(), hi = arena->Max();
+    return p.y < lo.y - kFallOutDepth || p.x < lo.x - kFallOutMargin || p.x > hi.x + kFallOutMargin ||
+           p.z < lo.z - kFallOutMargin || p.z > hi.z + kFallOutMargin;
+  };
+  if (CustomCharacter* body = character.Get(); body != nullptr && out(body->Position())) return true;
+  if (engine::RagdollPuppet* puppet = ragdollPuppet.Get())
+    for (const auto& ref : puppet->Muscles())
+      if (engine::Muscle* m = ref.Get(); m != nullptr && out(m->Position())) return true;
+  return false;
+}
+
+void CharacterBase::KeepBodyWithRagdoll() {
+  CustomCharacter* body = character.Get();
+  engine::BehaviourPuppet* b = Behaviour();
+  if (body == nullptr || b == nullptr) return;
+  body->SetDown(!b->IsStanding());
+  // Getting up moves the body under the hips itself and then stands up from there.
+  if (b->State() != engine::PuppetState::Unpinned) return;
+  engine::RagdollPuppet* puppet = ragdollPuppet.Get();
+  engine::Muscle* hips = puppet != nullptr ? puppet->GetMuscle(engine::HumanBone::Hips) : nullptr;
+  // A ragdoll gone over the edge is not followed: the body stays in the arena.
+  if (hips == nullptr || OutOfArena()) return;
+  engine::Vector3 at = body->Position();
+  const engine::Vector3 to = hips->Position();
+  at.x = to.x;
+  at.z = to.z;
+  if (engine::Rigidbody* rb = body->Body(); rb != nullptr && rb->Enabled()) {
+    rb->SetPosition(at);
+    rb->SetVelocity({0, rb->Velocity().y, 0});
+  } else {
+    body->transform().SetPosition(at);
   }
 }
 
@@ -272,6 +317,9 @@ void CharacterBase::CheckAttack() {
 }
 
 void CharacterBase::OnSensorTriggerEnter(engine::Collider& other) {
+  // The sensor rides on the body, also while the fighter lies on the floor or the match
+  // is over: only a standing fighter in play swings.
+  if (!Active || Death() || !Standing()) return;
   CustomCharacter* body = character.Get();
   if (body == nullptr || other.gameObject().Layer() != body->gameObject().Layer() || &other.gameObject() == &body->gameObject())
     return;
@@ -486,7 +534,8 @@ void CharacterBase::OnAnimationEvent(const std::string& data) {
 }
 
 void CharacterBase::Attack(const engine::InputAction::CallbackContext& context) {
-  if (!context.canceled()) Attack();
+  // As with the sensor: no swings from the floor, before the start or after the end.
+  if (!context.canceled() && Active && !Death() && Standing()) Attack();
 }
 
 void CharacterBase::Attack() {

@@ -37,7 +37,15 @@ class CharacterBase : public engine::Component {
   static constexpr const char* ATTACK_TRIGGER_ANIM_PARAM = "Attack";
   static constexpr float turnFrequency = 1.0f;
   static constexpr float speedFrequency = 1.0f;
-  // Below this height (m) a fighter has left the arena and dies.
+  // Falling out. A blow can fling the ragdoll over a wall while the movement body stays
+  // on the floor, so both are watched: the fighter is out of the match (it dies) once
+  // its movement body or any muscle of its ragdoll is more than kFallOutDepth below the
+  // lowest of the arena's own solids, or more than kFallOutMargin beyond them sideways.
+  // The lines come from the arena that was built (Level::SolidBounds), so every arena
+  // gets its own. Past them nothing can carry a fighter back, and a flight high above
+  // the arena is not out. Without a measured arena, below kFallOutHeight is out.
+  static constexpr float kFallOutDepth = 5.0f;
+  static constexpr float kFallOutMargin = 5.0f;
   static constexpr float kFallOutHeight = -10.0f;
   static constexpr int Ground = engine::Animator::StringToHash("OnGround");
   static constexpr int Crouch = engine::Animator::StringToHash("Crouch");
@@ -124,6 +132,9 @@ class CharacterBase : public engine::Component {
   void InitAIMove();
   void UpdateAIMove();
 
+  // Whether the fighter has left the arena for good (see kFallOutDepth).
+  bool OutOfArena() const;
+
   void CheckAttack();
   void Punch(engine::Vector3 center);
   void TakeDamage(float damage, DamageType damageType);
@@ -150,6 +161,10 @@ class CharacterBase : public engine::Component {
 
  private:
   void SetGloves();
+  // Only a standing fighter walks. While it lies on the floor its movement body keeps to
+  // the ragdoll's hips, so that what rides on the body (health bar, name, attack
+  // sensor, camera target) stays on the fighter; getting up starts from there too.
+  void KeepBodyWithRagdoll();
   engine::Ref<engine::BehaviourPuppet> behaviour_;
   float health_ = 1.0f;  // used when the fighter has no health bar
   static inline int knockOuts_ = 0;

@@ -41,6 +41,11 @@ void CustomCharacter::Push(engine::Vector3 direction, float duration) {
   pushDuration = duration;
 }
 
+void CustomCharacter::SetDown(bool down) {
+  down_ = down;
+  if (down_) SetMovementDirection({});
+}
+
 void CustomCharacter::EnableInputAction() {
   if (engine::InputAction* move = MovementInputAction()) move->Enable();
 }
@@ -59,6 +64,10 @@ void CustomCharacter::StopMovement() {
 }
 
 void CustomCharacter::HandleInput() {
+  if (down_) {
+    SetMovementDirection({});
+    return;
+  }
   if (pushDuration > Now() - pushTime) {
     SetMovementDirection(pushDirection);
     return;
@@ -72,6 +81,8 @@ void CustomCharacter::HandleInput() {
 }
 
 void CustomCharacter::UpdateRotation(float deltaTime) {
+  // Getting up, the body was turned to match the pose the ragdoll lies in.
+  if (down_) return;
   engine::Transform* look = target.Get();
   if (look == nullptr) {
     NavigationCharacter::UpdateRotation(deltaTime);

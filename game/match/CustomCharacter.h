@@ -16,6 +16,11 @@ class CustomCharacter : public engine::NavigationCharacter {
   engine::Vector3 pushDirection{};
 
   bool Pushing() const;
+  // A fighter that is down (knocked over, getting up, dead) does not walk or turn by
+  // itself: while set, the stick and pushes are ignored and the walking direction stays
+  // zero. Its fighter sets it and moves the body along with the ragdoll.
+  bool Down() const { return down_; }
+  void SetDown(bool down);
   void Push(engine::Vector3 direction, float duration);
   void EnableInputAction();
   void MoveToLocation(engine::Vector3 location) override;
@@ -29,4 +34,7 @@ class CustomCharacter : public engine::NavigationCharacter {
  protected:
   void HandleInput() override;
   void UpdateRotation(float deltaTime) override;
+
+ private:
+  bool down_ = false;
 };

@@ -1,6 +1,7 @@
 #include "game/match/Gameplay.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/data/SceneFile.h"
 #include "engine/tween/Tween.h"
@@ -55,13 +56,18 @@ void Gameplay::Init() {
   if (!level) {
     levelName = lastArena.empty() ? "level-tutorial" : (arenas != nullptr ? arenas->RandomOwnedItem(lastArena) : "");
     auto prefab = arenas != nullptr ? arenas->GetLevelPrefab(levelName) : nullptr;
+    if (!prefab && arenas != nullptr) prefab = FallBackArena(*arenas, lastArena);
     if (engine::GameObject* spawned = engine::Instantiate(prefab, &transform()))
       level = spawned->GetComponentInChildren<Level>();
   }
+  // Measured before anyone stands in it.
+  if (level) level->SolidBounds();
 
   for (PlayerSpawner* spawner : gameObject().GetComponentsInChildren<PlayerSpawner>()) {
     if (outfits == nullptr || !level) break;
-    auto prefab = outfits->GetPrefab(spawner->Skin());
+    const std::string skin = spawner->Skin();
+    auto prefab = outfits->GetPrefab(skin);
+    if (!prefab && spawner->Type() == PlayerSpawner::PlayerType::Player) prefab = FallBackOutfit(*outfits, skin);
     if (!prefab) continue;
     engine::GameObject* fighter = engine::Instantiate(prefab.get(), spawner->transform().Position(),
                                                       spawner->transform().Rotation(), &level->transform());
@@ -79,6 +85,42 @@ void Gameplay::Init() {
     if (engine::CameraConfiner2D* c2 = confiner.Get(); c2 != nullptr && c2->BoundingShape() != nullptr && level)
       c2->BoundingShape()->transform().SetLocalScale({level->Size().x, level->Size().y, 0});
   }
+}
+
+// A save can name an arena that the game does not have (an old or edited save): the
+// match is then played in the arena the catalogue would choose without it, else its
+// default arena, rather than in none at all.
+std::shared_ptr<const engine::Prefab> Gameplay::FallBackArena(ArenaItem& arenas, const std::string& lastArena) {
+  const std::string missing = levelName;
+  if (arenas.NewestItem() == missing) arenas.SetNewestItem("");
+  std::shared_ptr<const engine::Prefab> prefab;
+  for (const std::string& name : {arenas.RandomOwnedItem(lastArena), arenas.DefaultItem()}) {
+    if (name.empty() || name == missing) continue;
+    if ((prefab = arenas.GetLevelPrefab(name))) {
+      levelName = name;
+      break;
+    }
+  }
+  engine::Log::Warning("Arena '" + missing + "' has no template; " +
+                       (prefab ? "playing '" + levelName + "' instead" : "no arena to play instead"));
+  return prefab;
+}
+
+// The player's equipped outfit may likewise be one the game does not have: the fighter
+// then wears the default outfit (or the first listed one that exists), so that the
+// player is never missing from the match.
+std::shared_ptr<const engine::Prefab> Gameplay::FallBackOutfit(OutfitItem& outfits, const std::string& missing) {
+  std::vector<std::string> candidates{outfits.DefaultItem()};
+  if (auto define = outfits.Define()) candidates.insert(candidates.end(), define->list.begin(), define->list.end());
+  for (const std::string& name : candidates) {
+    if (name.empty() || name == missing) continue;
+    if (auto prefab = outfits.GetPrefab(name)) {
+      engine::Log::Warning("Outfit '" + missing + "' has no template; the player wears '" + name + "' instead");
+      return prefab;
+    }
+  }
+  engine::Log::Warning("Outfit '" + missing + "' has no template and no other outfit has one");
+  return nullptr;
 }
 
 void Gameplay::ChangeState(State state) {

@@ -1,6 +1,8 @@
 #pragma once
 // The match controller: builds the arena and its fighters at creation, waits in
 // warm-up, starts every fighter on Play(), and ends the match as soon as one dies.
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/camera/CameraConfiner2D.h"
@@ -8,7 +10,12 @@
 #include "engine/core/Component.h"
 #include "game/match/Level.h"
 
+class ArenaItem;
 class CharacterBase;
+class OutfitItem;
+namespace engine {
+struct Prefab;
+}
 
 class Gameplay : public engine::Component {
   KA_COMPONENT(Gameplay)
@@ -52,6 +59,11 @@ class Gameplay : public engine::Component {
   static void ResetForNewProcess();
 
  private:
+  // Stand-ins for an arena or a player's outfit that the save names but the game lacks;
+  // null (after a warning) when there is none.
+  std::shared_ptr<const engine::Prefab> FallBackArena(ArenaItem& arenas, const std::string& lastArena);
+  std::shared_ptr<const engine::Prefab> FallBackOutfit(OutfitItem& outfits, const std::string& missing);
+
   static inline engine::Ref<Gameplay> instance_;
   static inline bool win_ = false;
   engine::Ref<CharacterBase> player_;

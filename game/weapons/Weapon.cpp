@@ -95,6 +95,9 @@ void Weapon::OnPickUp(CharacterBase& fighter) {
 }
 
 void Weapon::IgnoreHolder(CharacterBase& fighter) {
+  // Only the fighter holding it now: a weapon taken from another fighter must be able
+  // to hit that one (it has left that one's reach, mounted in the new hand).
+  ReleaseHolder(true);
   engine::Physics* physics = engine::Physics::Current();
   if (physics == nullptr) return;
   // The right hand is the one the weapon sits in. The rest of the holder's puppet and
@@ -114,8 +117,32 @@ void Weapon::IgnoreHolder(CharacterBase& fighter) {
   for (const auto& ref : weaponColliders) {
     engine::Collider* own = ref.Get();
     if (own == nullptr || own->IsTrigger()) continue;
-    for (engine::Collider* other : holder) physics->IgnoreCollision(own, other);
+    for (engine::Collider* other : holder) {
+      // A pair kept apart for some other reason stays apart after the drop.
+      if (physics->GetIgnoreCollision(own, other)) continue;
+      physics->IgnoreCollision(own, other);
+      holderPairs_.emplace_back(own, other);
+    }
   }
+}
+
+void Weapon::ReleaseHolder(bool all) {
+  engine::Physics* physics = engine::Physics::Current();
+  std::erase_if(holderPairs_, [physics, all](const auto& pair) {
+    engine::Collider* own = pair.first.Get();
+    engine::Collider* other = pair.second.Get();
+    if (own == nullptr || other == nullptr || physics == nullptr) return true;  // the world forgot them
+    if (!all && own->Bounds().Intersects(other->Bounds())) return false;
+    physics->IgnoreCollision(own, other, false);
+    return true;
+  });
+}
+
+void Weapon::FixedUpdate() {
+  // A weapon lets go of its holder from inside the hand: meeting the hand (or the arm
+  // it lies on, or the thrower's body) at once would leave it resting there or push it
+  // off course. Each pair meets again once the two have come apart.
+  if (!IsPickedUp() && !holderPairs_.empty()) ReleaseHolder(false);
 }
 
 void Weapon::OnDrop(CharacterBase& /*fighter*/) {
@@ -125,6 +152,7 @@ void Weapon::OnDrop(CharacterBase& /*fighter*/) {
   if (!hasBody) gameObject().AddComponent<engine::Rigidbody>();
   owner_ = nullptr;
   dropTime_ = engine::Time::RealtimeSinceStartup();
+  ReleaseHolder(false);
 }
 
 bool Weapon::Attack(CharacterBase& /*fighter*/) { return true; }

@@ -2,6 +2,7 @@
 // A weapon lying in the arena or held by a fighter. The base of the melee, ranged,
 // spray and thrown kinds; while held its numbers replace the fighter's bare hands.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -66,10 +67,18 @@ class Weapon : public engine::Component {
 
   // The creation step: collects every collider of the weapon's hierarchy.
   void Awake() override;
+  // Lets a dropped weapon meet its old holder again, pair by pair as they come apart.
+  void FixedUpdate() override;
 
  private:
   // Keeps the weapon's solids off the fighter holding it.
   void IgnoreHolder(CharacterBase& fighter);
+  // Lets them meet again: every pair at once (`all`), or only the pairs whose two
+  // colliders no longer overlap.
+  void ReleaseHolder(bool all);
+
+  // The (weapon solid, holder solid) pairs IgnoreHolder set apart and not yet released.
+  std::vector<std::pair<engine::Ref<engine::Collider>, engine::Ref<engine::Collider>>> holderPairs_;
 
   engine::Ref<CharacterBase> owner_;
   // Kept at full precision, so that a lock of 3 s ends on the frame 3 s later however
