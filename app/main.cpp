@@ -13,8 +13,10 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Module.h"
+#include "engine/data/Prefs.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Runtime.h"
+#include "app/Options.h"
 #include "game/devtools/Autopilot.h"
 #include "game/devtools/MatchRunner.h"
 #include "game/foundation/SceneMaster.h"
@@ -24,44 +26,12 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
-struct Options {
-  bool headless = false;
-  std::optional<long> frames;
-  std::optional<int> matches;
-  std::optional<uint64_t> seed;
-  std::filesystem::path dataDir;
-  std::filesystem::path screenshot;
-  std::string scene;  // hidden: start in this scene instead of Home (for screenshots)
-  bool fixedClock = false;  // hidden: a window on the fixed 60 Hz clock (scripted screenshots)
-  int windowWidth = 0, windowHeight = 0;  // hidden: --window WxH, for screenshots at other sizes
-  bool version = false;
-};
-
 std::filesystem::path DefaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0')
     return std::filesystem::path(xdg) / "knockabout";
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
     return std::filesystem::path(home) / ".local" / "share" / "knockabout";
   return std::filesystem::current_path() / "knockabout-data";
-}
-
-bool ParseNumber(const char* text, long long& out) {
-  char* end = nullptr;
-  out = std::strtoll(text, &end, 10);
-  return end != text && *end == '\0';
-}
-
-// "540x960" -> 540, 960.
-bool ParseSize(const char* text, int& width, int& height) {
-  char* end = nullptr;
-  long w = std::strtol(text, &end, 10);
-  if (end == text || (*end != 'x' && *end != 'X')) return false;
-  const char* rest = end + 1;
-  long h = std::strtol(rest, &end, 10);
-  if (end == rest || *end != '\0' || w < 1 || h < 1 || w > 16384 || h > 16384) return false;
-  width = static_cast<int>(w);
-  height = static_cast<int>(h);
-  return true;
 }
 
 // Writes the screenshot at the end of the frame in which the game asked to quit
@@ -93,62 +63,20 @@ class ShotAtQuit final : public engine::Module {
 };
 
 int Usage(const std::string& why) {
-  std::fprintf(stderr, "knockabout: %s\nusage: knockabout [--headless] [--matches N] [--frames N] [--seed S] [--data-dir DIR] [--screenshot FILE] [--version]\n",
-               why.c_str());
+  std::fprintf(stderr, "knockabout: %s\n%s", why.c_str(), UsageText().c_str());
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options opt;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](const char* name) -> const char* {
-      if (i + 1 >= argc) return nullptr;
-      (void)name;
-      return argv[++i];
-    };
-    long long n = 0;
-    if (a == "--headless") {
-      opt.headless = true;
-    } else if (a == "--version") {
-      opt.version = true;
-    } else if (a == "--frames") {
-      const char* v = value("--frames");
-      if (v == nullptr || !ParseNumber(v, n) || n < 0) return Usage("--frames needs a number of frames");
-      opt.frames = static_cast<long>(n);
-    } else if (a == "--matches") {
-      const char* v = value("--matches");
-      if (v == nullptr || !ParseNumber(v, n) || n < 1) return Usage("--matches needs a number of matches");
-      opt.matches = static_cast<int>(n);
-    } else if (a == "--seed") {
-      const char* v = value("--seed");
-      if (v == nullptr || !ParseNumber(v, n)) return Usage("--seed needs a number");
-      opt.seed = static_cast<uint64_t>(n);
-    } else if (a == "--data-dir") {
-      const char* v = value("--data-dir");
-      if (v == nullptr || *v == '\0') return Usage("--data-dir needs a folder");
-      opt.dataDir = v;
-    } else if (a == "--screenshot") {
-      const char* v = value("--screenshot");
-      if (v == nullptr || *v == '\0') return Usage("--screenshot needs a file");
-      opt.screenshot = v;
-    } else if (a == "--fixed-clock") {
-      opt.fixedClock = true;
-    } else if (a == "--window") {
-      const char* v = value("--window");
-      if (v == nullptr || !ParseSize(v, opt.windowWidth, opt.windowHeight)) return Usage("--window needs a size WxH");
-    } else if (a == "--scene") {
-      const char* v = value("--scene");
-      if (v == nullptr || *v == '\0') return Usage("--scene needs a scene name");
-      opt.scene = v;
-    } else {
-      return Usage("unknown flag " + a);
-    }
+  const ParsedOptions parsed = ParseOptions(argc, argv);
+  if (!parsed.ok()) return Usage(parsed.error);
+  const Options& opt = parsed.options;
+  if (opt.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
   }
-  if (!opt.screenshot.empty() && (opt.headless || (!opt.frames && !opt.matches)))
-    return Usage("--screenshot needs a window and --frames N or --matches N");
   if (opt.version) {
     std::printf("knockabout %s\n", KA_VERSION);
     return 0;
@@ -207,5 +135,7 @@ int main(int argc, char** argv) {
   // quit came from where no frame was left to capture.
   bool shotFailed = !opt.screenshot.empty() && g_stop == 0 && (shot == nullptr || !shot->Written());
   if (shotFailed && (shot == nullptr || !shot->Taken())) engine::Log::Error("no screenshot written to " + opt.screenshot.string());
-  return timedOut || shotFailed ? 1 : 0;
+  // Progress that could not be saved at quit is a failed run, whatever else went well.
+  const bool saveFailed = runtime.Prefs().SaveFailedAtQuit();
+  return timedOut || shotFailed || saveFailed ? 1 : 0;
 }

@@ -94,13 +94,18 @@ void Input::Write(std::string_view path, InputValue value, InputSourceId source)
   auto it = controls_.find(path);
   if (it == controls_.end()) it = controls_.emplace(std::string(path), Control{}).first;
   auto& sources = it->second.sources;
+  bool found = false;
   for (auto& [id, v] : sources)
     if (id == source) {
       v = value;
-      return;
+      found = true;
+      break;
     }
-  sources.emplace_back(source, value);
-  std::sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (!found) {
+    sources.emplace_back(source, value);
+    std::sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  Track(it->second);
 }
 
 void Input::SetControlValue(std::string_view path, float value, InputSourceId source) {
@@ -117,18 +122,26 @@ void Input::ReleaseControl(std::string_view path, InputSourceId source) {
   auto& sources = it->second.sources;
   sources.erase(std::remove_if(sources.begin(), sources.end(), [&](const auto& s) { return s.first == source; }),
                 sources.end());
+  Track(it->second);
 }
 
 void Input::ReleaseSource(InputSourceId source) {
   for (auto& [path, control] : controls_) {
     auto& sources = control.sources;
+    const size_t before = sources.size();
     sources.erase(std::remove_if(sources.begin(), sources.end(), [&](const auto& s) { return s.first == source; }),
                   sources.end());
+    if (sources.size() != before) Track(control);
   }
 }
 
 void Input::ReleaseAll() {
-  for (auto& [path, control] : controls_) control.sources.clear();
+  // Let go for good: presses still on their way are dropped too.
+  for (auto& [path, control] : controls_) {
+    control.sources.clear();
+    control.ahead.clear();
+    control.moved = false;
+  }
   touches_.clear();
   primaryFinger_ = -1;
   primaryDown_ = false;
@@ -141,18 +154,55 @@ InputValue Input::ReadControl(std::string_view path) const {
   return it == controls_.end() ? InputValue{} : it->second.latched;
 }
 
-void Input::BeginFrame() {
-  for (auto& [path, control] : controls_) {
-    InputValue strongest{};
-    bool any = false;
-    for (const auto& [id, value] : control.sources) {
-      // Sources are in id order, so on a tie the lowest id stays.
-      if (!any || value.Actuation() > strongest.Actuation()) strongest = value;
-      any = true;
-    }
-    if (!any) strongest.is2D = control.latched.is2D;
-    control.latched = strongest;
+InputValue Input::Strongest(const Control& control) {
+  InputValue strongest{};
+  bool any = false;
+  for (const auto& [id, value] : control.sources) {
+    // Sources are in id order, so on a tie the lowest id stays.
+    if (!any || value.Actuation() > strongest.Actuation()) strongest = value;
+    any = true;
   }
+  if (!any) strongest.is2D = control.latched.is2D;
+  return strongest;
+}
+
+void Input::Track(Control& control) {
+  const InputValue now = Strongest(control);
+  if (now.Actuation() > control.highest.Actuation()) control.highest = now;
+  if (now.Actuation() < control.lowest.Actuation()) control.lowest = now;
+  control.moved = true;
+}
+
+void Input::Latch(Control& control) {
+  const InputValue now = Strongest(control);
+  auto down = [](const InputValue& v) { return v.Actuation() >= kPressPoint; };
+  // A state of the same kind as the last one waiting takes its place (a stick moving on
+  // while a tap waits its turn), so the queue only holds presses and releases.
+  auto schedule = [&](const InputValue& v) {
+    if (!control.ahead.empty() && down(control.ahead.back()) == down(v))
+      control.ahead.back() = v;
+    else
+      control.ahead.push_back(v);
+  };
+  // What readers will have seen once the states already waiting are through.
+  const InputValue last = control.ahead.empty() ? control.latched : control.ahead.back();
+  if (control.moved) {
+    if (!down(last) && control.highest.Actuation() >= kPressPoint && now.Actuation() < kPressPoint)
+      schedule(control.highest);  // pressed and let go since the last latch
+    else if (down(last) && control.lowest.Actuation() < kReleasePoint && now.Actuation() >= kReleasePoint)
+      schedule(control.lowest);  // let go and pressed again
+  }
+  schedule(now);
+  // Someone drumming faster than the frames come: the oldest whole taps go.
+  while (control.ahead.size() > kMaxAhead) control.ahead.erase(control.ahead.begin(), control.ahead.begin() + 2);
+  control.latched = control.ahead.front();
+  control.ahead.erase(control.ahead.begin());
+  control.moved = false;
+  control.highest = control.lowest = now;
+}
+
+void Input::BeginFrame() {
+  for (auto& [path, control] : controls_) Latch(control);
   std::swap(pendingPointers_, framePointers_);
   pendingPointers_.clear();
   DeliverTextEdits();

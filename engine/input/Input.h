@@ -11,6 +11,12 @@
 // frame agrees. BeginFrame latches, then moves every enabled action on (its callbacks run
 // there, before any FixedUpdate or Update of the frame).
 //
+// No press is too short to be seen: a control pressed and let go again between two
+// latches (a 12 ms key tap inside one event pump) reads pressed, at its strongest, for
+// one frame and released the next; one let go and pressed again in between reads
+// released for one frame, then pressed. Presses that come faster than frames queue up
+// (a few at most), one state per frame.
+//
 // Pointers for the UI: every pointer transition is listed for the frame that latches
 // it (PointerSamples), and the pointer dispatch hands them to the widgets. Text typed
 // while an input field is focused goes to that field at BeginFrame, with Backspace,
@@ -167,7 +173,16 @@ class Input final : public Module {
   struct Control {
     std::vector<std::pair<InputSourceId, InputValue>> sources;
     InputValue latched;
+    // Since the last latch: whether anything was written, and the strongest value at its
+    // highest and at its lowest, so a press or a release that came and went is not lost.
+    bool moved = false;
+    InputValue highest, lowest;
+    // States still to be latched, one per frame, oldest first; pressed and released
+    // alternate.
+    std::vector<InputValue> ahead;
   };
+  // At most this many states wait in `ahead` (two whole taps).
+  static constexpr size_t kMaxAhead = 4;
   struct Pad {
     _SDL_GameController* handle = nullptr;  // null when it was not opened here
     float axes[6] = {};                     // SDL's axis order, -1..1 (triggers 0..1)
@@ -180,6 +195,11 @@ class Input final : public Module {
 
   void Write(std::string_view path, InputValue value, InputSourceId source);
   void ReleaseSource(InputSourceId source);
+  // The value the control's sources hold now (the strongest one).
+  static InputValue Strongest(const Control& control);
+  // Notes the control's value after a write, for the next latch.
+  static void Track(Control& control);
+  static void Latch(Control& control);
   void HandleKey(const SDL_Event& e, bool down);
   void HandleMouseButton(const SDL_Event& e, bool down);
   void HandleMouseMotion(const SDL_Event& e);

@@ -32,8 +32,9 @@ struct ScreenButton {
   const char* path;
   double lookSeconds;
 };
-// In the order they are pressed when several are open: rewards lie over the result
-// screen, which lies over the match.
+// Rewards usually lie over the result screen, which lies over the match; but what is
+// pressed is what a tap reaches, and this order only says which covered button to wait
+// on when none can be reached.
 constexpr ScreenButton kScreenButtons[] = {
     {SceneID::RewardSkin, "RewardSkin/ClaimButton", 1.0},
     {SceneID::RewardArena, "RewardArena/ClaimButton", 1.0},
@@ -59,28 +60,45 @@ engine::GameObject* FindInScene(SceneID id, std::string_view path) {
 
 bool Autopilot::PressScreens(engine::Input& input) {
   const double now = engine::Time::RealtimeSinceStartup();
+  // Several screens may be up at once (the arena reward opens over the outfit reward,
+  // both over the result screen), and which lies on top is not the list's order: it is
+  // the one a finger would touch. So every open screen's button is tried, and the first
+  // that a tap reaches wins; when none does (the loading panel covers them), the first
+  // open one is looked at until it comes free.
+  const ScreenButton* chosen = nullptr;
+  engine::GameObject* button = nullptr;
+  engine::Vector2 at{};
+  bool reaches = false;
   for (const ScreenButton& screen : kScreenButtons) {
-    engine::GameObject* button = FindInScene(screen.scene, screen.path);
-    if (button == nullptr || !button->ActiveInHierarchy()) continue;
-    engine::Ref<engine::GameObject> ref(button);
-    if (lookingAt_ != ref) {
-      lookingAt_ = ref;
-      lookingSince_ = now;
+    engine::GameObject* candidate = FindInScene(screen.scene, screen.path);
+    if (candidate == nullptr || !candidate->ActiveInHierarchy()) continue;
+    const engine::RectTransform* rt = candidate->GetComponent<engine::RectTransform>();
+    const engine::Vector2 centre = rt != nullptr ? engine::UiLayout::ScreenRect(*rt).Center() : engine::Vector2{};
+    const bool candidateReaches = rt != nullptr && engine::UiLayout::TapReaches(centre, *candidate);
+    if (chosen == nullptr || candidateReaches) {
+      chosen = &screen;
+      button = candidate;
+      at = centre;
+      reaches = candidateReaches;
     }
-    if (now - lookingSince_ < screen.lookSeconds) return true;
-    const engine::RectTransform* rt = button->GetComponent<engine::RectTransform>();
-    if (rt == nullptr) return true;
-    // Pressed like a finger would: only when the button is what lies on top there
-    // (not while the loading panel covers it).
-    const engine::Vector2 at = engine::UiLayout::ScreenRect(*rt).Center();
-    if (engine::UiLayout::TapReaches(at, *button)) {
-      input.Tap(at);
-      lookingSince_ = now;  // one tap per look
-    }
-    return true;
+    if (reaches) break;
   }
-  lookingAt_ = {};
-  return false;
+  if (chosen == nullptr) {
+    lookingAt_ = {};
+    lookingReachable_ = false;
+    return false;
+  }
+  // The look starts when the button is seen on top, so a screen gets its whole look
+  // once whatever covered it has gone.
+  engine::Ref<engine::GameObject> ref(button);
+  if (lookingAt_ != ref || (reaches && !lookingReachable_)) lookingSince_ = now;
+  lookingAt_ = ref;
+  lookingPath_ = chosen->path;
+  lookingReachable_ = reaches;
+  if (!reaches || holdTaps || now - lookingSince_ < chosen->lookSeconds) return true;
+  input.Tap(at);
+  lookingSince_ = now;  // one tap per look
+  return true;
 }
 
 void Autopilot::Update() {

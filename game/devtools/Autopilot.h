@@ -30,14 +30,28 @@ class Autopilot : public engine::Component {
   // transform is `camera` (the inverse of the body's camera-relative reading).
   static engine::Vector2 StickFor(engine::Vector3 worldDirection, const engine::Transform* camera);
 
+  // While set, the autopilot still looks at the screens but taps none of them (the
+  // match runner keeps a result screen up until its line is out).
+  bool holdTaps = false;
+
+  // The screen button the autopilot is looking at (null in a match and when no screen
+  // waits for a tap), where it lies ("RewardSkin/ClaimButton", empty when none), and
+  // whether a tap at its centre reaches it.
+  engine::GameObject* LookingAt() const { return lookingAt_.Get(); }
+  const char* LookingAtPath() const { return lookingAt_.Get() != nullptr ? lookingPath_ : ""; }
+  bool LookingAtReachable() const { return lookingAt_.Get() != nullptr && lookingReachable_; }
+
   void Update() override;
   void OnDisable() override;
 
  private:
   void Release();
-  // Taps the button of the topmost screen that waits for one; true while a screen is up.
+  // Taps the button that a tap reaches among those of the open screens (the topmost
+  // one); true while a screen is up.
   bool PressScreens(engine::Input& input);
   engine::Ref<engine::GameObject> lookingAt_;
+  const char* lookingPath_ = "";
+  bool lookingReachable_ = false;
   double lookingSince_ = 0;
   static constexpr double kTapInterval = 0.6;
   static constexpr double kGiveUpSeconds = 1.5;

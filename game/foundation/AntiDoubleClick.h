@@ -21,6 +21,8 @@ class AntiDoubleClick : public engine::Component, public engine::IPointerClickHa
   engine::Ref<engine::Graphic> MaskableGraphic;
   // Blocking left, in seconds.
   float timeSinceAnti = 0;
+  // Whether taps (and the keys that stand in for them) are held back now.
+  bool Blocking() const { return timeSinceAnti > 0; }
 
   void Awake() override;
   void Update() override;

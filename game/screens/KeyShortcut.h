@@ -3,7 +3,7 @@
 // played without a pointer: Enter or Space on "PLAY" and "CONTINUE", Escape on "SKIP".
 // The press goes through the same pointer rules as a tap on the button's centre: a
 // button that is not interactable, hidden, or covered (the loading panel lies over
-// it) is not pressed. A key already held when the screen appears, or typed into a
+// it) is not pressed, nor one whose AntiDoubleClick still blocks taps. A key already held when the screen appears, or typed into a
 // text field, must be let go first.
 #include <string>
 #include <vector>

@@ -27,6 +27,20 @@ grep -qx '\[warning\] Init game data!' "$dir/first.log"
 grep -Evq '^match [0-9]+: arena=[a-z0-9-]+ result=(won|lost) seconds=[0-9]+\.[0-9] knockouts=[0-9]+ coins=-?[0-9]+ level=-?[0-9]+$' "$dir/m1.txt" && exit 1
 cmp "$dir/m1.txt" "$dir/m2.txt"
 
-# A bad flag is refused with a usage line and no run.
-if "$bin" --frames 2>/dev/null; then exit 1; fi
+# A bad flag is refused with a usage line and no run: exit status 2. So is a number out
+# of its flag's range, which is never wrapped or clamped into it.
+for bad in "--frames" "--bogus" "--matches 2147483648" "--seed -1" "--seed 99999999999999999999" \
+           "--frames 99999999999999999999"; do
+  status=0
+  # shellcheck disable=SC2086
+  "$bin" --headless $bad >/dev/null 2>"$dir/bad.log" || status=$?
+  [ "$status" -eq 2 ] || { echo "$bad: exit $status, not 2"; exit 1; }
+  grep -q '^usage: knockabout' "$dir/bad.log"
+done
+# Help lists every flag on standard output and exits 0.
+"$bin" --help >"$dir/help.txt"
+"$bin" -h | cmp - "$dir/help.txt"
+for flag in --headless --matches --frames --seed --data-dir --screenshot --scene --fixed-clock --window --version --help; do
+  grep -q -- "$flag" "$dir/help.txt" || { echo "--help leaves out $flag"; exit 1; }
+done
 echo "headless run ok"

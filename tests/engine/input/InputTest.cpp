@@ -579,10 +579,153 @@ TEST_F(InputTest, SdlEventsSetTheirControls) {
     In().ReleaseAll();
     RunFrames(1);
     for (const SDL_Event& e : c.events) In().HandleSdlEvent(e);
-    RunFrames(1);
+    // Where the control comes to rest: a press let go in the same pump is seen for one
+    // frame first.
+    RunFrames(2);
     InputValue v = In().ReadControl(c.path);
     EXPECT_VEC2(v.vector, c.expected.x, c.expected.y);
   }
+}
+
+// A press is seen by the frame that reads it, however short: a 12 ms tap inside one
+// event pump, or a key let go and pressed again before the next frame.
+TEST_F(InputTest, PressesAndReleasesWithinOnePumpAreSeenOnce) {
+  using Pump = std::vector<SDL_Event>;
+  struct Case {
+    const char* name;
+    const char* path;
+    Pump before;              // pumped and settled before the frames below
+    std::vector<Pump> pumps;  // pumps[i] arrives before frame i
+    std::vector<const char*> phases;  // the action's callbacks in frame i
+    std::vector<float> values;        // what the control reads in frame i
+  };
+  const SDL_Event f3Down = Key(SDL_KEYDOWN, SDL_SCANCODE_F3), f3Up = Key(SDL_KEYUP, SDL_SCANCODE_F3);
+  const std::vector<Case> cases = {
+      {"key tap", "<Keyboard>/f3", {}, {{f3Down, f3Up}}, {"started performed", "canceled", ""}, {1, 0, 0}},
+      {"pad button tap",
+       "<Gamepad>/buttonSouth",
+       {},
+       {{PadButton(SDL_CONTROLLERBUTTONDOWN, 3, SDL_CONTROLLER_BUTTON_A),
+         PadButton(SDL_CONTROLLERBUTTONUP, 3, SDL_CONTROLLER_BUTTON_A)}},
+       {"started performed", "canceled", ""},
+       {1, 0, 0}},
+      {"mouse click",
+       "<Mouse>/leftButton",
+       {},
+       {{MouseButton(SDL_MOUSEBUTTONDOWN, 10, 10), MouseButton(SDL_MOUSEBUTTONUP, 10, 10)}},
+       {"started performed", "canceled", ""},
+       {1, 0, 0}},
+      {"finger tap",
+       "<Touchscreen>/press",
+       {},
+       {{Finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f), Finger(SDL_FINGERUP, 7, 0.5f, 0.5f)}},
+       {"started performed", "canceled", ""},
+       {1, 0, 0}},
+      {"two taps in one pump press once",
+       "<Keyboard>/f3",
+       {},
+       {{f3Down, f3Up, f3Down, f3Up}},
+       {"started performed", "canceled", ""},
+       {1, 0, 0}},
+      {"a tap in each of two pumps presses twice",
+       "<Keyboard>/f3",
+       {},
+       {{f3Down, f3Up}, {f3Down, f3Up}},
+       {"started performed", "canceled", "started performed", "canceled", ""},
+       {1, 0, 1, 0, 0}},
+      {"held, let go and pressed again",
+       "<Keyboard>/f3",
+       {f3Down},
+       {{f3Up, f3Down}},
+       {"canceled", "started performed", ""},
+       {0, 1, 1}},
+      {"a press that stays is no tap", "<Keyboard>/f3", {}, {{f3Down}}, {"started performed", "", ""}, {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    In().ReleaseAll();
+    InputAction action("Toggle", InputActionType::Button);
+    action.AddBinding(c.path);
+    for (const SDL_Event& e : c.before) In().HandleSdlEvent(e);
+    RunFrames(2);
+    action.Enable();
+    if (!c.before.empty()) {
+      // Enabled while held: it waits for a fresh press, so press it afresh first.
+      for (const SDL_Event& e : c.before) {
+        SDL_Event up = e;
+        up.type = SDL_KEYUP;
+        In().HandleSdlEvent(up);
+      }
+      RunFrames(1);
+      for (const SDL_Event& e : c.before) In().HandleSdlEvent(e);
+      RunFrames(1);
+      ASSERT_TRUE(action.IsPressed());
+    }
+    PhaseLog log;
+    log.Attach(action);
+    for (size_t i = 0; i < c.phases.size(); ++i) {
+      SCOPED_TRACE("frame " + std::to_string(i));
+      if (i < c.pumps.size())
+        for (const SDL_Event& e : c.pumps[i]) In().HandleSdlEvent(e);
+      const size_t before = log.calls.size();
+      RunFrames(1);
+      EXPECT_EQ(log.Phases(before), c.phases[i]);
+      EXPECT_EQ(action.WasPressedThisFrame(), std::string(c.phases[i]).find("started") != std::string::npos);
+      EXPECT_FLOAT_EQ(In().ReadValue<float>(c.path), c.values[i]);
+    }
+  }
+}
+
+TEST_F(InputTest, DirectWritesWithinOneFrameAreLatchedToo) {
+  PhaseLog log;
+  log.Attach(*attack_);
+  attack_->Enable();
+  // An on-screen button pressed and lifted by one pointer dispatch.
+  In().SetControlValue("<Gamepad>/buttonSouth", 1.0f, 5);
+  In().SetControlValue("<Gamepad>/buttonSouth", 0.0f, 5);
+  RunFrames(1);
+  EXPECT_EQ(log.Phases(), "started performed");
+  RunFrames(1);
+  EXPECT_EQ(log.Phases(), "started performed canceled");
+  // A stick flicked out and back reads its furthest point for the frame, and a value
+  // action follows it as it did a held stick.
+  PhaseLog moves;
+  moves.Attach(*move_);
+  move_->Enable();
+  In().SetControlValue("<Gamepad>/leftStick", Vector2{0, 0.9f});
+  In().SetControlValue("<Gamepad>/leftStick", Vector2{0, 0.2f});
+  In().SetControlValue("<Gamepad>/leftStick", Vector2{});
+  RunFrames(1);
+  EXPECT_VEC2(In().ReadValue<Vector2>("<Gamepad>/leftStick"), 0, 0.9f);
+  RunFrames(1);
+  EXPECT_VEC2(In().ReadValue<Vector2>("<Gamepad>/leftStick"), 0, 0);
+  EXPECT_EQ(moves.Phases(), "started performed canceled");
+}
+
+TEST_F(InputTest, TapsFasterThanFramesQueueButNeverLagFar) {
+  PhaseLog log;
+  log.Attach(*attack_);
+  attack_->Enable();
+  // A tap in every pump: each needs a frame pressed and one released, so not all of
+  // them can show; half of them at least do, and the last state comes within a few
+  // frames of the last tap, never later.
+  constexpr int kTaps = 10;
+  for (int i = 0; i < kTaps; ++i) {
+    In().SetControlValue("<Keyboard>/space", 1.0f);
+    In().SetControlValue("<Keyboard>/space", 0.0f);
+    RunFrames(1);
+  }
+  const int64_t lastTap = Time::FrameCount();
+  RunFrames(10);
+  int presses = 0;
+  for (const auto& call : log.calls) {
+    presses += call.phase == InputActionPhase::Started ? 1 : 0;
+    EXPECT_LE(call.frame, lastTap + 3);
+  }
+  EXPECT_GE(presses, kTaps / 2);
+  EXPECT_LE(presses, kTaps);
+  EXPECT_FALSE(attack_->IsPressed());
+  EXPECT_EQ(attack_->phase(), InputActionPhase::Waiting);
 }
 
 TEST_F(InputTest, PauseLetsGoOfEveryControl) {
