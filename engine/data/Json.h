@@ -331,8 +331,19 @@ KA_JSON_EXTERNAL_MEMBERS(Color, r, g, b, a)
 
 // --- Entry points ----------------------------------------------------------------------
 
-// The parsed text, or nullopt when it is not JSON. Never throws.
+// How deeply arrays and objects may nest in a text we read. nlohmann copies, compares
+// and writes values recursively, so a value nested without bound would overflow the
+// stack long after parsing; our own files nest about twenty levels.
+inline constexpr int kMaxDepth = 256;
+
+// The parsed text, or nullopt when it is not JSON or nests deeper than kMaxDepth.
+// Never throws.
 std::optional<Value> Parse(std::string_view text);
+
+// The parsed text with every array or object nested deeper than `maxDepth` replaced by
+// null, so that a loader can report the deep part and keep the rest; `dropped` is how
+// many values were replaced. Nullopt when the text is not JSON.
+std::optional<Value> ParseShallow(std::string_view text, int maxDepth, int& dropped);
 
 namespace detail {
 // Dumps with nlohmann's options and catches its errors; strings that are not UTF-8 have

@@ -1,6 +1,9 @@
 #include "engine/data/SceneFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <utility>
 
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
@@ -23,12 +26,67 @@ std::map<std::string, std::shared_ptr<const Prefab>>& PrefabCache() {
   return cache;
 }
 
+// How far object trees may nest, counting through template instances. Our deepest tree
+// (a fighter's skeleton) is ten levels; building, activating and destroying a tree all
+// recurse, so a bound keeps a malformed file from overflowing the stack.
+constexpr int kMaxObjectDepth = 64;
+// How many objects one load may build. Templates that instance each other can multiply
+// without bound; our largest scene builds a few hundred.
+constexpr int kMaxObjects = 10000;
+// Instances of templates inside templates, and variants of variants.
+constexpr int kMaxTemplateNesting = 8;
+constexpr int kMaxVariantNesting = 16;
+
+using Report = std::function<void(const std::string&)>;
+
+// The member `key` of `v` when `v` is an object that has it.
+const Json::Value* Member(const Json::Value& v, const char* key) {
+  if (!v.is_object()) return nullptr;
+  auto it = v.find(key);
+  return it == v.end() ? nullptr : &*it;
+}
+
+Json::Value* Member(Json::Value& v, const char* key) {
+  if (!v.is_object()) return nullptr;
+  auto it = v.find(key);
+  return it == v.end() ? nullptr : &*it;
+}
+
+std::string StringMember(const Json::Value& v, const char* key, const std::string& fallback = "") {
+  const Json::Value* m = Member(v, key);
+  return m != nullptr && m->is_string() ? m->get<std::string>() : fallback;
+}
+
+// Replaces every array or object nested deeper than `maxDepth` in `v` by null, without
+// recursing, and says how many were replaced. Merging a variant or an instance hangs one
+// file's tree below another's, so the merged tree needs the bound that parsing gave each.
+int DropDeeper(Json::Value& v, int maxDepth) {
+  int dropped = 0;
+  std::vector<std::pair<Json::Value*, int>> todo{{&v, 1}};
+  while (!todo.empty()) {
+    auto [at, depth] = todo.back();
+    todo.pop_back();
+    if (!at->is_structured()) continue;
+    if (depth > maxDepth) {
+      *at = nullptr;
+      ++dropped;
+      continue;
+    }
+    for (auto& c : *at) todo.emplace_back(&c, depth + 1);
+  }
+  return dropped;
+}
+
+std::string TooDeep() {
+  return "nested deeper than " + std::to_string(Json::kMaxDepth) + " levels; the deeper values were dropped";
+}
+
+bool ReadFloat(const Json::Value& in, float& out) { return in.is_number() && Json::FromValue(in, out); }
+
 bool ReadFloats(const Json::Value& in, float* out, size_t n) {
   if (!in.is_array() || in.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (!in[i].is_number()) return false;
-    out[i] = in[i].get<float>();
-  }
+  for (size_t i = 0; i < n; ++i)
+    if (!ReadFloat(in[i], out[i])) return false;
   return true;
 }
 
@@ -40,9 +98,9 @@ Json::Value* FindNode(Json::Value& root, const std::string& path) {
     size_t slash = path.find('/', start);
     std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     Json::Value* next = nullptr;
-    if (at->contains("children") && (*at)["children"].is_array())
-      for (auto& c : (*at)["children"])
-        if (c.is_object() && c.value("name", std::string()) == part) {
+    if (Json::Value* kids = Member(*at, "children"); kids != nullptr && kids->is_array())
+      for (auto& c : *kids)
+        if (c.is_object() && StringMember(c, "name", "GameObject") == part) {
           next = &c;
           break;
         }
@@ -54,72 +112,145 @@ Json::Value* FindNode(Json::Value& root, const std::string& path) {
   return at;
 }
 
-// Applies one override entry of a variant to the merged tree.
-bool ApplyOverride(Json::Value& root, const Json::Value& o, std::string& why) {
-  if (!o.is_object()) {
-    why = "an override is not an object";
-    return false;
+// A component entry's type name, empty when it has none.
+std::string TypeOf(const Json::Value& comp) { return StringMember(comp, "type"); }
+
+// Adds the components of `comps` to `node`, or merges their fields into a component of
+// the same type that `node` already has.
+void MergeComponents(Json::Value& node, const Json::Value& comps, const std::string& where, const Report& error) {
+  // Empty `where`: the caller's messages already name the object.
+  const std::string at = where.empty() ? "" : "object '" + where + "': ";
+  if (!comps.is_array()) {
+    error(at + "'components' is not a list");
+    return;
   }
-  std::string path = o.value("path", std::string());
+  Json::Value& list = node["components"];
+  if (!list.is_array()) list = Json::Value::array();
+  for (const auto& comp : comps) {
+    std::string type = TypeOf(comp);
+    if (type.empty()) {
+      error(at + "a component without a type name");
+      continue;
+    }
+    Json::Value* existing = nullptr;
+    for (auto& c : list)
+      if (TypeOf(c) == type) {
+        existing = &c;
+        break;
+      }
+    if (existing == nullptr) {
+      list.push_back(comp);
+      continue;
+    }
+    const Json::Value* fields = Member(comp, "fields");
+    if (fields == nullptr) continue;
+    if (!fields->is_object()) {
+      error(at + "fields of '" + type + "' are not an object");
+      continue;
+    }
+    Json::Value& into = (*existing)["fields"];
+    if (!into.is_object()) {
+      if (!into.is_null()) error(at + "fields of '" + type + "' are not an object; the override's replace them");
+      into = Json::Value::object();
+    }
+    for (auto f = fields->begin(); f != fields->end(); ++f) into[f.key()] = f.value();
+  }
+}
+
+// Applies one override entry of a variant (or of an instance) to its tree.
+void ApplyOverride(Json::Value& root, const Json::Value& o, const Report& error) {
+  if (!o.is_object()) {
+    error("an override is not an object");
+    return;
+  }
+  std::string path;
+  if (const Json::Value* p = Member(o, "path")) {
+    if (!p->is_string()) {
+      error("an override's 'path' is not a string");
+      return;
+    }
+    path = p->get<std::string>();
+  }
   Json::Value* node = FindNode(root, path);
   if (node == nullptr) {
-    why = "override names no object at path '" + path + "'";
-    return false;
+    error("override names no object at path '" + path + "'");
+    return;
   }
+  const std::string where = path.empty() ? "." : path;
+  bool remove = false;
   for (auto it = o.begin(); it != o.end(); ++it) {
     const std::string& key = it.key();
     if (key == "path") continue;
     if (key == "components") {
-      if (!it->is_array()) {
-        why = "override 'components' is not a list";
-        return false;
-      }
-      Json::Value& list = (*node)["components"];
-      if (!list.is_array()) list = Json::Value::array();
-      for (const auto& comp : *it) {
-        std::string type = comp.value("type", std::string());
-        Json::Value* existing = nullptr;
-        for (auto& c : list)
-          if (c.value("type", std::string()) == type) {
-            existing = &c;
-            break;
-          }
-        if (existing == nullptr) {
-          list.push_back(comp);
-        } else if (comp.contains("fields")) {
-          for (auto f = comp["fields"].begin(); f != comp["fields"].end(); ++f) (*existing)["fields"][f.key()] = f.value();
-        }
-      }
+      MergeComponents(*node, *it, where, error);
     } else if (key == "removeComponents") {
+      if (!it->is_array()) {
+        error("object '" + where + "': 'removeComponents' is not a list");
+        continue;
+      }
       Json::Value& list = (*node)["components"];
       for (const auto& type : *it) {
+        if (!type.is_string()) {
+          error("object '" + where + "': 'removeComponents' names a type that is not a string");
+          continue;
+        }
         for (size_t i = 0; list.is_array() && i < list.size(); ++i)
-          if (list[i].value("type", std::string()) == type) {
+          if (TypeOf(list[i]) == type.get<std::string>()) {
             list.erase(i);
             break;
           }
       }
+      if (list.is_null()) node->erase("components");
     } else if (key == "addChildren") {
-      for (const auto& c : *it) (*node)["children"].push_back(c);
+      Json::Value& kids = (*node)["children"];
+      if (!it->is_array()) {
+        error("object '" + where + "': 'addChildren' is not a list");
+      } else if (!kids.is_array() && !kids.is_null()) {
+        error("object '" + where + "': 'children' is not a list");
+      } else {
+        for (const auto& c : *it) kids.push_back(c);
+      }
+      if (kids.is_null()) node->erase("children");
     } else if (key == "remove") {
-      why = "";
-      // Handled by the caller, which owns the parent list.
+      if (!it->is_boolean()) {
+        error("object '" + where + "': 'remove' is not true or false");
+        continue;
+      }
+      remove = it->get<bool>();
     } else {
       (*node)[key] = *it;
     }
   }
-  if (o.value("remove", false) && !path.empty()) {
-    size_t slash = path.rfind('/');
-    Json::Value* parent = slash == std::string::npos ? &root : FindNode(root, path.substr(0, slash));
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    auto& kids = (*parent)["children"];
-    for (size_t i = 0; i < kids.size(); ++i)
-      if (kids[i].value("name", std::string()) == name) {
-        kids.erase(i);
-        break;
-      }
+  if (!remove) return;
+  if (path.empty() || path == ".") {
+    error("the root object cannot be removed");
+    return;
   }
-  return true;
+  // The node was found through its parent's list of children, so both exist.
+  size_t slash = path.rfind('/');
+  Json::Value* parent = slash == std::string::npos ? &root : FindNode(root, path.substr(0, slash));
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  Json::Value& kids = (*parent)["children"];
+  for (size_t i = 0; i < kids.size(); ++i)
+    if (kids[i].is_object() && StringMember(kids[i], "name", "GameObject") == name) {
+      kids.erase(i);
+      break;
+    }
+}
+
+// nlohmann reports a question it cannot answer (a number asked for its members) by
+// throwing. Each step below checks what it reads, so this is only the last line: the
+// element is logged and skipped like any other malformed one.
+int g_uncheckedReads = 0;
+
+template <class F>
+void Guarded(const Report& error, F&& step) {
+  try {
+    step();
+  } catch (const Json::Value::exception& e) {
+    ++g_uncheckedReads;
+    error(std::string("unreadable content (") + e.what() + ")");
+  }
 }
 
 std::shared_ptr<const Prefab> LoadPrefabDepth(const std::string& path, int depth) {
@@ -128,107 +259,124 @@ std::shared_ptr<const Prefab> LoadPrefabDepth(const std::string& path, int depth
   std::string file = path + ".prefab.json";
   auto text = Resources::LoadText(path + ".prefab");
   if (!text) return nullptr;
+  Report error = [&](const std::string& why) { Log::Error("template file '" + file + "': " + why); };
   auto fail = [&](const std::string& why) -> std::shared_ptr<const Prefab> {
-    Log::Error("template file '" + file + "': " + why);
+    error(why);
     return nullptr;
   };
-  auto doc = Json::Parse(*text);
+  int dropped = 0;
+  auto doc = Json::ParseShallow(*text, Json::kMaxDepth, dropped);
   if (!doc || !doc->is_object()) return fail("not a JSON object");
+  if (dropped > 0) error(TooDeep());
   auto prefab = std::make_shared<Prefab>();
   prefab->path = path;
-  if (doc->contains("base")) {
-    if (!(*doc)["base"].is_string()) return fail("'base' is not a template path");
-    if (depth > 16) return fail("variants nest too deep");
-    std::string basePath = (*doc)["base"].get<std::string>();
-    auto base = LoadPrefabDepth(basePath, depth + 1);
-    if (!base) return fail("base template '" + basePath + "' is missing or malformed");
+  if (const Json::Value* basePath = Member(*doc, "base")) {
+    if (!basePath->is_string()) return fail("'base' is not a template path");
+    if (depth >= kMaxVariantNesting) return fail("variants nest too deep");
+    auto base = LoadPrefabDepth(basePath->get<std::string>(), depth + 1);
+    if (!base) return fail("base template '" + basePath->get<std::string>() + "' is missing or malformed");
     prefab->root = base->root;
-    if (doc->contains("overrides")) {
-      if (!(*doc)["overrides"].is_array()) return fail("'overrides' is not a list");
-      for (const auto& o : (*doc)["overrides"]) {
-        std::string why;
-        if (!ApplyOverride(prefab->root, o, why)) Log::Error("template file '" + file + "': " + why);
+    if (const Json::Value* overrides = Member(*doc, "overrides")) {
+      if (!overrides->is_array()) {
+        error("'overrides' is not a list");
+      } else {
+        for (const auto& o : *overrides) Guarded(error, [&] { ApplyOverride(prefab->root, o, error); });
       }
     }
-    if (doc->contains("name")) prefab->root["name"] = (*doc)["name"];
+    if (const Json::Value* name = Member(*doc, "name")) {
+      if (name->is_string())
+        prefab->root["name"] = *name;
+      else
+        error("'name' is not a string");
+    }
+    if (DropDeeper(prefab->root, Json::kMaxDepth) > 0) error(TooDeep());
   } else {
-    if (!doc->contains("root") || !(*doc)["root"].is_object()) return fail("no 'root' object");
-    prefab->root = (*doc)["root"];
+    const Json::Value* root = Member(*doc, "root");
+    if (root == nullptr || !root->is_object()) return fail("no 'root' object");
+    prefab->root = *root;
   }
   cache[path] = prefab;
   return prefab;
 }
 
+// What one load may still build, shared by the builders of nested template instances.
+struct BuildBudget {
+  std::string file;  // the file being loaded, which the error names
+  int objects = 0;
+  bool reported = false;
+};
+
 // Builds one object tree from its JSON, registering each object under its path.
 class TreeBuilder {
  public:
-  TreeBuilder(std::string file, bool rootIsDot) : file_(std::move(file)), rootIsDot_(rootIsDot) {}
+  TreeBuilder(std::string file, bool rootIsDot, BuildBudget* budget = nullptr)
+      : file_(std::move(file)), rootIsDot_(rootIsDot), budget_(budget != nullptr ? budget : &ownBudget_) {
+    if (budget == nullptr) ownBudget_.file = file_;
+  }
 
-  GameObject* Build(const Json::Value& node, Transform* parent, Scene* scene, const std::string& parentPath, bool isRoot) {
+  // `level` is how deep `node` sits, 1 for a root, counted through template instances.
+  GameObject* Build(const Json::Value& node, Transform* parent, Scene* scene, const std::string& parentPath, bool isRoot,
+                    int level = 1) {
+    GameObject* built = nullptr;
+    Guarded([&](const std::string& why) { Error("object under '" + parentPath + "': " + why); },
+            [&] { built = BuildUnguarded(node, parent, scene, parentPath, isRoot, level); });
+    return built;
+  }
+
+  void ResolveReferences() {
+    for (auto& d : deferred_) d();
+    deferred_.clear();
+  }
+
+ private:
+  static std::string Join(const std::string& parent, const std::string& name) {
+    return parent.empty() ? name : parent + "/" + name;
+  }
+
+  void Error(const std::string& what) const { Log::Error("scene file '" + file_ + "': " + what); }
+
+  bool Admit(const std::string& parentPath, int level) {
+    if (level > kMaxObjectDepth) {
+      Error("objects under '" + parentPath + "' nest deeper than " + std::to_string(kMaxObjectDepth) +
+            " levels; the deeper ones are skipped");
+      return false;
+    }
+    if (budget_->objects >= kMaxObjects) {
+      if (!budget_->reported)
+        Log::Error("scene file '" + budget_->file + "': more than " + std::to_string(kMaxObjects) +
+                   " objects; the rest are skipped");
+      budget_->reported = true;
+      return false;
+    }
+    return true;
+  }
+
+  GameObject* BuildUnguarded(const Json::Value& node, Transform* parent, Scene* scene, const std::string& parentPath,
+                             bool isRoot, int level) {
     if (!node.is_object()) {
-      Log::Error("scene file '" + file_ + "': an object under '" + parentPath + "' is not a JSON object");
+      Error("an object under '" + parentPath + "' is not a JSON object");
       return nullptr;
     }
-    // An instance of another template: its tree, with this node's settings over it.
-    // References inside it are the template's own (relative to the instance's root),
-    // so it is built and resolved by a builder of its own.
-    if (node.contains("template")) {
-      if (depth_ >= 8) {
-        Log::Error("scene file '" + file_ + "': templates nest too deep");
-        return nullptr;
-      }
-      std::string tpl = node["template"].is_string() ? node["template"].get<std::string>() : "";
-      auto prefab = LoadPrefab(tpl);
-      if (!prefab) {
-        Log::Error("scene file '" + file_ + "': object '" + Join(parentPath, node.value("name", std::string("?"))) +
-                   "': missing template '" + tpl + "'");
-        return nullptr;
-      }
-      Json::Value merged = prefab->root;
-      for (auto it = node.begin(); it != node.end(); ++it) {
-        if (it.key() == "template" || it.key() == "overrides") continue;
-        if (it.key() == "children") {
-          for (const auto& c : *it) merged["children"].push_back(c);
-        } else if (it.key() == "components") {
-          ApplyComponents(merged, *it);
-        } else {
-          merged[it.key()] = *it;
-        }
-      }
-      if (node.contains("overrides") && node["overrides"].is_array())
-        for (const auto& o : node["overrides"]) {
-          std::string why;
-          if (!ApplyOverride(merged, o, why)) Log::Error("scene file '" + file_ + "': " + why);
-        }
-      TreeBuilder inner(tpl + ".prefab.json", true);
-      inner.depth_ = depth_ + 1;
-      GameObject* g = inner.Build(merged, parent, scene, "", true);
-      inner.ResolveReferences();
-      if (g != nullptr) {
-        std::string base = isRoot && rootIsDot_ ? "" : Join(parentPath, g->Name());
-        for (auto& [p, ref] : inner.paths_) {
-          if (p == ".") continue;
-          std::string full = p.empty() ? base : Join(base, p);
-          if (!paths_.count(full)) paths_[full] = ref;
-        }
-      }
-      return g;
-    }
-    const Json::Value* n = &node;
-    const Json::Value& obj = *n;
-    std::string name = obj.contains("name") && obj["name"].is_string() ? obj["name"].get<std::string>() : "GameObject";
+    if (!Admit(parentPath, level)) return nullptr;
+    if (node.contains("template")) return BuildInstance(node, parent, scene, parentPath, isRoot, level);
+
+    const Json::Value& obj = node;
+    std::string name = StringMember(obj, "name", "GameObject");
     std::string path = isRoot && rootIsDot_ ? "" : Join(parentPath, name);
     std::string shown = path.empty() ? name : path;
 
     GameObject* g = parent != nullptr ? GameObject::Create(name, parent) : GameObject::CreateIn(*scene, name);
+    ++budget_->objects;
     if (!paths_.count(path)) paths_[path] = g;
     if (isRoot && rootIsDot_) paths_["."] = g;
 
-    auto bad = [&](const std::string& what) { Log::Error("scene file '" + file_ + "': object '" + shown + "': " + what); };
+    auto bad = [&](const std::string& what) { Error("object '" + shown + "': " + what); };
+    if (obj.contains("name") && !obj["name"].is_string()) bad("bad name");
     if (obj.contains("layer")) {
       const auto& l = obj["layer"];
-      if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < Layers::kCount)
-        g->SetLayer(l.get<int>());
+      int layer = -1;
+      if (l.is_number() && Json::FromValue(l, layer) && layer >= 0 && layer < Layers::kCount)
+        g->SetLayer(layer);
       else if (l.is_string() && Layers::NameToLayer(l.get<std::string>()) >= 0)
         g->SetLayer(Layers::NameToLayer(l.get<std::string>()));
       else
@@ -248,8 +396,8 @@ class TreeBuilder {
     }
     if (obj.contains("scale")) {
       Vector3 s;
-      if (obj["scale"].is_number()) {
-        float u = obj["scale"].get<float>();
+      float u = 1;
+      if (ReadFloat(obj["scale"], u)) {
         t.SetLocalScale({u, u, u});
       } else if (ReadVector3(obj["scale"], s)) {
         t.SetLocalScale(s);
@@ -261,14 +409,15 @@ class TreeBuilder {
       if (!obj["components"].is_array()) {
         bad("'components' is not a list");
       } else {
-        for (const auto& comp : obj["components"]) AddComponent(*g, comp, shown);
+        for (const auto& comp : obj["components"])
+          Guarded([&](const std::string& why) { bad(why); }, [&] { AddComponent(*g, comp, shown); });
       }
     }
     if (obj.contains("children")) {
       if (!obj["children"].is_array()) {
         bad("'children' is not a list");
       } else {
-        for (const auto& child : obj["children"]) Build(child, &t, nullptr, path, false);
+        for (const auto& child : obj["children"]) Build(child, &t, nullptr, path, false, level + 1);
       }
     }
     if (obj.contains("active")) {
@@ -277,38 +426,85 @@ class TreeBuilder {
     return g;
   }
 
-  void ResolveReferences() {
-    for (auto& d : deferred_) d();
-    deferred_.clear();
-  }
-
- private:
-  static std::string Join(const std::string& parent, const std::string& name) {
-    return parent.empty() ? name : parent + "/" + name;
-  }
-
-  static void ApplyComponents(Json::Value& merged, const Json::Value& comps) {
-    Json::Value o = Json::Value::object();
-    o["components"] = comps;
-    std::string why;
-    ApplyOverride(merged, o, why);
+  // An instance of another template: its tree, with this node's settings over it.
+  // References inside it are the template's own (relative to the instance's root), so
+  // it is built and resolved by a builder of its own.
+  GameObject* BuildInstance(const Json::Value& node, Transform* parent, Scene* scene, const std::string& parentPath,
+                            bool isRoot, int level) {
+    std::string shown = Join(parentPath, StringMember(node, "name", "?"));
+    auto bad = [&](const std::string& what) { Error("object '" + shown + "': " + what); };
+    if (depth_ >= kMaxTemplateNesting) {
+      Error("templates nest too deep");
+      return nullptr;
+    }
+    if (!node["template"].is_string()) {
+      bad("'template' is not a template path");
+      return nullptr;
+    }
+    std::string tpl = node["template"].get<std::string>();
+    auto prefab = LoadPrefab(tpl);
+    if (!prefab) {
+      bad("missing template '" + tpl + "'");
+      return nullptr;
+    }
+    shown = Join(parentPath, StringMember(node, "name", StringMember(prefab->root, "name", "GameObject")));
+    Report error = [&](const std::string& why) { bad(why); };
+    Json::Value merged = prefab->root;
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      if (it.key() == "template" || it.key() == "overrides") continue;
+      if (it.key() == "children") {
+        Json::Value& kids = merged["children"];
+        if (!it->is_array())
+          bad("'children' is not a list");
+        else if (!kids.is_array() && !kids.is_null())
+          bad("the template's 'children' is not a list");
+        else
+          for (const auto& c : *it) kids.push_back(c);
+        if (kids.is_null()) merged.erase("children");
+      } else if (it.key() == "components") {
+        Guarded(error, [&] { MergeComponents(merged, *it, "", error); });
+      } else {
+        merged[it.key()] = *it;
+      }
+    }
+    if (const Json::Value* overrides = Member(node, "overrides")) {
+      if (!overrides->is_array()) {
+        bad("'overrides' is not a list");
+      } else {
+        for (const auto& o : *overrides) Guarded(error, [&] { ApplyOverride(merged, o, error); });
+      }
+    }
+    if (DropDeeper(merged, Json::kMaxDepth) > 0) bad(TooDeep());
+    TreeBuilder inner(tpl + ".prefab.json", true, budget_);
+    inner.depth_ = depth_ + 1;
+    GameObject* g = inner.Build(merged, parent, scene, "", true, level);
+    inner.ResolveReferences();
+    if (g != nullptr) {
+      std::string base = isRoot && rootIsDot_ ? "" : Join(parentPath, g->Name());
+      for (auto& [p, ref] : inner.paths_) {
+        if (p == ".") continue;
+        std::string full = p.empty() ? base : Join(base, p);
+        if (!paths_.count(full)) paths_[full] = ref;
+      }
+    }
+    return g;
   }
 
   void AddComponent(GameObject& g, const Json::Value& comp, const std::string& shown) {
     if (!comp.is_object() || !comp.contains("type") || !comp["type"].is_string()) {
-      Log::Error("scene file '" + file_ + "': object '" + shown + "': a component without a type name");
+      Error("object '" + shown + "': a component without a type name");
       return;
     }
     std::string type = comp["type"].get<std::string>();
     const ComponentRegistry::Type* reg = ComponentRegistry::Find(type);
     if (reg == nullptr) {
-      Log::Error("scene file '" + file_ + "': object '" + shown + "': unknown component type '" + type + "'");
+      Error("object '" + shown + "': unknown component type '" + type + "'");
       return;
     }
     Component* c = type == "Transform" ? &g.transform() : reg->add(g);
     if (!comp.contains("fields")) return;
     if (!comp["fields"].is_object()) {
-      Log::Error("scene file '" + file_ + "': object '" + shown + "': fields of '" + type + "' are not an object");
+      Error("object '" + shown + "': fields of '" + type + "' are not an object");
       return;
     }
     FieldContext ctx;
@@ -325,6 +521,8 @@ class TreeBuilder {
 
   std::string file_;
   bool rootIsDot_;
+  BuildBudget ownBudget_;
+  BuildBudget* budget_;
   int depth_ = 0;  // how many template instances this builder is inside
   std::map<std::string, Ref<GameObject>> paths_;
   std::vector<std::function<void()>> deferred_;
@@ -404,6 +602,8 @@ std::vector<std::string> ComponentRegistry::Names() {
 
 std::shared_ptr<const Prefab> LoadPrefab(const std::string& path) { return LoadPrefabDepth(path, 0); }
 
+int UncheckedSceneFileReads() { return g_uncheckedReads; }
+
 GameObject* Instantiate(const Prefab* prefab, Vector3 position, Quaternion rotation, Transform* parent) {
   if (prefab == nullptr) return nullptr;
   Engine* e = Engine::Current();
@@ -439,11 +639,13 @@ bool LoadSceneFile(const std::string& name, Scene& scene) {
   std::string file = path + ".json";
   auto text = Resources::LoadText(path);
   if (!text) return false;
-  auto doc = Json::Parse(*text);
+  int dropped = 0;
+  auto doc = Json::ParseShallow(*text, Json::kMaxDepth, dropped);
   if (!doc || !doc->is_object()) {
     Log::Error("scene file '" + file + "': not a JSON object");
     return true;  // the scene exists; it is just empty
   }
+  if (dropped > 0) Log::Error("scene file '" + file + "': " + TooDeep());
   if (!doc->contains("objects")) return true;
   if (!(*doc)["objects"].is_array()) {
     Log::Error("scene file '" + file + "': 'objects' is not a list");

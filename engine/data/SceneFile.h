@@ -30,6 +30,12 @@
 // is a root's, in a template "" or "." is the template's root and "A/B" is below it. A
 // Ref<T> to a component takes the first T on that object. Asset fields
 // (std::shared_ptr<const T>) name a resource path.
+//
+// A malformed piece (a value of the wrong kind, an override that names nothing) is
+// logged with its file and object path and skipped; the rest loads. So is what lies
+// past the loader's bounds: JSON nested deeper than Json::kMaxDepth, objects nested
+// deeper than 64 levels (counted through template instances) and more than 10000
+// objects built by one load.
 #include <functional>
 #include <map>
 #include <memory>
@@ -150,6 +156,13 @@ struct FieldCodec<std::shared_ptr<const T>> {
   }
 };
 
+template <class T>
+struct IsRefField : std::false_type {};
+template <class T>
+struct IsRefField<Ref<T>> : std::true_type {};
+template <class T>
+struct IsRefField<std::vector<Ref<T>>> : std::true_type {};
+
 // The field list of component type C, filled by C::DeclareFields.
 template <class C>
 class FieldList {
@@ -169,6 +182,8 @@ class FieldList {
     requires std::is_base_of_v<B, C>
   FieldList& Property(const char* name, void (B::*set)(V)) {
     using Value = std::remove_cvref_t<V>;
+    // References are filled in once the whole tree exists, long after this local is gone.
+    static_assert(!IsRefField<Value>::value, "a reference cannot be a property; declare the member itself");
     fields_.push_back({name, [set](C& c, const Json::Value& in, FieldContext& ctx) {
                          Value value{};
                          if (!FieldCodec<Value>::Read(in, value, ctx)) return false;
@@ -239,7 +254,15 @@ class ComponentRegistry {
         ctx.Error(it.key(), "unknown field");
         continue;
       }
-      if (!(*read)(c, it.value(), ctx)) ctx.Error(it.key(), "wrong type of value");
+      bool ok = false;
+      // A reader of its own may ask nlohmann for something the value is not (a number's
+      // members), which nlohmann answers by throwing; that is a value of the wrong type.
+      try {
+        ok = (*read)(c, it.value(), ctx);
+      } catch (const Json::Value::exception&) {
+        ok = false;
+      }
+      if (!ok) ctx.Error(it.key(), "wrong type of value");
     }
   }
   static const Type* Find(const std::string& name);
@@ -309,6 +332,11 @@ GameObject* Instantiate(const Prefab* prefab, Vector3 position, Quaternion rotat
 bool LoadSceneFile(const std::string& name, Scene& scene);
 // Makes the scene manager load scene files for names it has no builder for.
 void InstallSceneFileLoader(SceneManager& scenes);
+
+// How many times since start-up the loader met content that its own checks let through,
+// so that only the last-resort catch kept it from aborting (logged as "unreadable
+// content"). Zero unless a check is missing; the fuzz targets hold it to that.
+int UncheckedSceneFileReads();
 
 }  // namespace engine
 

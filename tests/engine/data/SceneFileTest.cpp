@@ -134,6 +134,203 @@ TEST_F(SceneFileTest, MissingTemplateIsNullAndMissingBaseIsAnError) {
   EXPECT_EQ(log.CountContaining("template file 'Orphan.prefab.json'"), 1);
 }
 
+// A component whose own reader asks nlohmann for an integer whatever the value is.
+class Counter : public Component {
+  KA_COMPONENT(Counter)
+
+ public:
+  int count = 0;
+};
+const bool kCounterRegistered = [] {
+  ComponentRegistry::Register<Counter>([](FieldList<Counter>& f) {
+    f.Custom("count", [](Counter& c, const Json::Value& in, FieldContext&) {
+      c.count = in.get<int>();
+      return true;
+    });
+  });
+  return true;
+}();
+
+std::string Nested(const std::string& open, const std::string& inner, const std::string& close, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += open;
+  out += inner;
+  for (int i = 0; i < times; ++i) out += close;
+  return out;
+}
+
+// A malformed piece of a scene or template file, beside pieces that are fine.
+struct MalformedCase {
+  std::string label;
+  // Resource path (without ".json") and text; the first is the file under test.
+  std::vector<std::pair<std::string, std::string>> files;
+  // The error must name this file; the object at `sibling` must still be built: in a
+  // scene a root name, in a template a path below the instance's root.
+  std::string file;
+  std::string sibling;
+  bool isScene = false;  // the file under test is "Scenes/Case", else the template "Case"
+  std::string expect;    // a fragment the error naming the file must have, if any
+};
+
+MalformedCase Expecting(MalformedCase c, std::string fragment) {
+  c.expect = std::move(fragment);
+  return c;
+}
+
+std::ostream& operator<<(std::ostream& os, const MalformedCase& c) { return os << c.label; }
+
+// The base that the variant cases override: a root with a component and two children.
+const std::pair<std::string, std::string> kBase = {
+    "Base.prefab", R"({"root": {"name": "Base", "components": [{"type": "Panel", "fields": {"label": "base"}}],
+                                "children": [{"name": "Arm"}, {"name": "Leg"}]}})"};
+
+// A variant of `base` with one bad override before a good one that tags Leg.
+MalformedCase Variant(std::string label, std::string badOverride, std::pair<std::string, std::string> base = kBase) {
+  std::string baseName = base.first.substr(0, base.first.find('.'));
+  return {label,
+          {{"Case.prefab", R"({"base": ")" + baseName + R"(", "overrides": [)" + badOverride +
+                               R"(, {"path": "Leg", "tag": "ok"}]})"},
+           base},
+          "Case.prefab.json",
+          "Leg", false, ""};
+}
+
+// A scene with one bad root before a good one named Good.
+MalformedCase SceneCase(std::string label, std::string badRoot, std::vector<std::pair<std::string, std::string>> more = {}) {
+  MalformedCase c{label, {{"Scenes/Case.scene", R"({"objects": [)" + badRoot + R"(, {"name": "Good"}]})"}},
+                  "Scenes/Case.scene.json", "Good", true, ""};
+  for (auto& f : more) c.files.push_back(f);
+  return c;
+}
+
+std::vector<MalformedCase> MalformedCases() {
+  return {
+      Variant("OverrideComponentIsANumber", R"({"path": "", "components": [5]})"),
+      Variant("OverrideComponentsIsNotAList", R"({"path": "", "components": 5})"),
+      Variant("OverridePathIsANumber", R"({"path": 5, "active": false})"),
+      Variant("RemoveIsNotABoolean", R"({"path": "Arm", "remove": "yes"})"),
+      Variant("RemoveBesideANonObjectSibling", R"({"path": "Arm", "remove": true})",
+              {"Odd.prefab", R"({"root": {"name": "Odd", "children": [5, {"name": "Arm"}, {"name": "Leg"}]}})"}),
+      Variant("ChildNamedByANumberBeforeThePath", R"({"path": "Arm", "active": false})",
+              {"Odd.prefab", R"({"root": {"name": "Odd", "children": [{"name": 7}, {"name": "Arm"}, {"name": "Leg"}]}})"}),
+      Variant("AddChildrenToChildrenThatIsANumber", R"({"path": "Arm", "addChildren": [{"name": "Hand"}]})",
+              {"Odd.prefab", R"({"root": {"name": "Odd", "children": [{"name": "Arm", "children": 5}, {"name": "Leg"}]}})"}),
+      Variant("MergedFieldsAreANumber", R"({"path": "", "components": [{"type": "Panel", "fields": 5}]})"),
+      Variant("MergedIntoFieldsThatAreANumber", R"({"path": "", "components": [{"type": "Panel", "fields": {"label": "x"}}]})",
+              {"Odd.prefab", R"({"root": {"name": "Odd", "components": [{"type": "Panel", "fields": 5}],
+                                          "children": [{"name": "Leg"}]}})"}),
+      Variant("RemoveComponentsIsNotAListOfNames", R"({"path": "", "removeComponents": [5, {"a": 1}]})"),
+      Expecting(Variant("OverridesReachTooDeep", R"({"path": "Arm", "addChildren": [)" + Nested("[", "", "]", 300) + "]}"),
+                "nested deeper than 256 levels"),
+      SceneCase("ChildrenIsANumber", R"({"name": "Bad", "children": 5})"),
+      SceneCase("InstanceChildrenOntoTemplateChildrenThatAreANumber",
+                R"({"template": "Odd", "children": [{"name": "Extra"}]})",
+                {{"Odd.prefab", R"({"root": {"name": "Odd", "children": 5}})"}}),
+      SceneCase("InstanceComponentsAreANumberList", R"({"template": "Base", "components": [5, {"type": "Panel", "fields": 5}]})",
+                {kBase}),
+      SceneCase("MissingTemplateWithANumericName", R"({"template": "Nope", "name": 5})"),
+      SceneCase("TemplateIsANumber", R"({"template": 5})"),
+      SceneCase("CustomReaderMeetsTheWrongType", R"({"name": "Bad", "components": [{"type": "Counter", "fields": {"count": "x"}}]})"),
+      Expecting(SceneCase("TwoThousandNestedChildren", Nested(R"({"name": "N", "children": [)", "{}", "]}", 2000)),
+                "nest deeper than 64 levels"),
+      Expecting(SceneCase("ArraysFiftyThousandDeep", R"({"name": "Bad", "tag": )" + Nested("[", "", "]", 50000) + "}"),
+                "nested deeper than 256 levels"),
+      [] {
+        // The template file is the malformed one.
+        auto c = SceneCase("ArraysFiftyThousandDeepInATemplate", R"({"template": "Deep"})",
+                           {{"Deep.prefab", R"({"root": {"name": "Deep", "tag": )" + Nested("[", "", "]", 50000) + "}}"}});
+        c.file = "Deep.prefab.json";
+        return Expecting(c, "nested deeper than 256 levels");
+      }(),
+      // The budget is the whole load's: what was built before it ran out stays.
+      Expecting(SceneCase("TemplatesMultiplyPastTheObjectBudget", R"({"name": "Good"}, {"template": "Fan5"})",
+                [] {
+                  std::vector<std::pair<std::string, std::string>> fans;
+                  for (int i = 1; i <= 5; ++i) {
+                    std::string kids;
+                    for (int k = 0; k < 10; ++k)
+                      kids += std::string(k ? "," : "") +
+                              (i == 1 ? R"({"name": "Leaf"})" : R"({"template": "Fan)" + std::to_string(i - 1) + R"("})");
+                    fans.push_back({"Fan" + std::to_string(i) + ".prefab",
+                                    R"({"root": {"name": "Fan)" + std::to_string(i) + R"(", "children": [)" + kids + "]}}"});
+                  }
+                  return fans;
+                }()),
+                "more than 10000 objects"),
+  };
+}
+
+class MalformedFileTest : public SceneFileTest, public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(MalformedFileTest, IsLoggedWithItsFileAndTheRestLoads) {
+  const MalformedCase& c = GetParam();
+  for (const auto& [path, text] : c.files) Resources::AddText(path, text);
+  const int uncheckedBefore = UncheckedSceneFileReads();
+  LogCapture log;
+  if (c.isScene) {
+    Load("Case");
+    EXPECT_NE(E().FindGameObject(c.sibling), nullptr);
+  } else {
+    auto prefab = LoadPrefab("Case");
+    ASSERT_TRUE(prefab);
+    GameObject* g = Instantiate(prefab);
+    ASSERT_NE(g, nullptr);
+    Transform* sibling = g->transform().Find(c.sibling);
+    ASSERT_NE(sibling, nullptr);
+    EXPECT_EQ(sibling->gameObject().Tag(), "ok") << "the good override after the bad one still applies";
+  }
+  int naming = 0;
+  for (const auto& e : log.Entries())
+    if (e.level == LogLevel::Error && e.text.find("'" + c.file + "'") != std::string::npos &&
+        e.text.find(c.expect) != std::string::npos)
+      ++naming;
+  EXPECT_GE(naming, 1) << "no error names " << c.file << (c.expect.empty() ? "" : " and says '" + c.expect + "'");
+  EXPECT_EQ(UncheckedSceneFileReads(), uncheckedBefore) << "every malformed piece is checked, not caught";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MalformedFileTest, ::testing::ValuesIn(MalformedCases()),
+                         [](const auto& info) { return info.param.label; });
+
+TEST_F(SceneFileTest, OutOfRangeValuesAreRefusedAndKeepTheirDefaults) {
+  Resources::AddText("Scenes/Range.scene", R"({"objects": [
+    {"name": "A", "position": [1e39, 0, 0], "scale": 1e39, "layer": 4294967301}]})");
+  LogCapture log;
+  Load("Range");
+  GameObject* a = E().FindGameObject("A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->transform().LocalPosition(), Vector3(0, 0, 0));
+  EXPECT_EQ(a->transform().LocalScale(), Vector3(1, 1, 1));
+  EXPECT_EQ(a->Layer(), 0);
+  EXPECT_EQ(log.CountContaining("object 'A': bad position"), 1);
+  EXPECT_EQ(log.CountContaining("object 'A': bad scale"), 1);
+  EXPECT_EQ(log.CountContaining("object 'A': bad layer"), 1);
+}
+
+TEST_F(SceneFileTest, DeepTreesKeepTheirFirstLevels) {
+  // 70 levels of objects: the first 64 are built, the rest are one error.
+  Resources::AddText("Scenes/Deep.scene", R"({"objects": [)" + Nested(R"({"name": "N", "children": [)", "{}", "]}", 70) + "]}");
+  // Arrays inside a component's field 300 deep: the field cannot be read, the object is.
+  Resources::AddText("Scenes/DeepField.scene", R"({"objects": [{"name": "F", "components": [{"type": "Panel",
+    "fields": {"label": "kept", "points": )" + Nested("[", "", "]", 300) + "}}]}]}");
+  LogCapture log;
+  Load("Deep");
+  Transform* at = &E().FindGameObject("N")->transform();
+  int levels = 1;
+  while (at->ChildCount() > 0) {
+    at = at->GetChild(0);
+    ++levels;
+  }
+  EXPECT_EQ(levels, 64);
+  EXPECT_EQ(log.CountContaining("nest deeper than 64 levels"), 1);
+  E().Scenes().LoadScene("DeepField");
+  RunFrames(1);
+  EXPECT_EQ(log.CountContaining("scene file 'Scenes/DeepField.scene.json': nested deeper than 256 levels"), 1);
+  GameObject* f = E().FindGameObject("F");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->GetComponent<Panel>()->label, "kept");
+  EXPECT_EQ(log.CountContaining("Panel.points: wrong type of value"), 1);
+}
+
 TEST(ResourcesTest, PathsStayInsideTheAssetsFolder) {
   EXPECT_TRUE(Resources::Resolve("../CMakeLists", {".txt"}).empty());
   EXPECT_TRUE(Resources::Resolve("/etc/passwd", {""}).empty());
