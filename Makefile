@@ -2,10 +2,11 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
+KILLS      ?= 1000
 GENERATOR  := -G Ninja
 CONFIGURE  := cmake -S . $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKA_WERROR=ON
 
-.PHONY: setup configure build play test test-asan bench bench-render clean
+.PHONY: setup configure build play test test-asan kill-test bench bench-render clean
 
 setup:
 	@bash scripts/setup
@@ -36,6 +37,27 @@ test-asan: setup
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# Kills the headless game KILLS times at random moments and checks after each kill that
+# the saves are intact and no progress was lost (tools/killtest/killtest.py --help).
+kill-test: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target knockabout
+	@python3 tools/killtest/killtest.py ./$(BUILD)/knockabout --kills $(KILLS) $(ARGS)
+
+# The libFuzzer targets of fuzz/, built with clang in a build of their own (warnings are
+# not errors there: clang warns differently), each run for FUZZ_SECONDS side by side
+# (fuzz/run.sh). `make fuzz-ci` is the one-minute round.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 600
+.PHONY: fuzz fuzz-ci
+fuzz: setup
+	@CC=clang CXX=clang++ cmake -S . $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -B $(FUZZ_BUILD) \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKA_FUZZ=ON -DKA_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	@bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+fuzz-ci:
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=60
 
 bench: build
 	@./$(BUILD)/bench/knockabout_bench
