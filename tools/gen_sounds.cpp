@@ -1,4 +1,4 @@
-// gen_sounds: synthesises the game's short sound effects as 16-bit PCM mono
+// gen_sounds: synthesises the game's sound effects and its music loop as 16-bit PCM mono
 // WAV files at 22050 Hz.
 //
 //   gen_sounds [out_dir]        (default: assets/Sounds)
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <string_view>
@@ -380,12 +381,128 @@ Buffer FlameLoop(XorShift32& r) {
     return out;
 }
 
+// --- Interface sounds: short, bright and soft enough to hear a hundred times. --
+
+// A tap: a quick pitch-dropping blip with a touch of click.
+Buffer Tap(XorShift32& r) {
+    Buffer out = MakeBuffer(0.07);
+    Oscillator blip;
+    Biquad click;
+    click.HighPass(3000.0, 0.7);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double t = TimeOf(i);
+        out[i] = blip.Step(Glide(t, 1400.0, 700.0, 0.03)) * AttackDecay(t, 0.001, 0.016) +
+                 0.3 * click.Process(r.Bipolar()) * AttackDecay(t, 0.0003, 0.003);
+    }
+    return out;
+}
+
+// A reward claimed: a rising major arpeggio that rings out.
+Buffer Claim() {
+    Buffer out = MakeBuffer(0.7);
+    constexpr double kNotes[] = {523.25, 659.25, 783.99, 1046.50};  // C5 E5 G5 C6
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double t = TimeOf(i);
+        double s = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            const double u = t - 0.07 * k;
+            if (u < 0.0) continue;
+            const double tau = k == 3 ? 0.22 : 0.12;
+            s += (std::sin(kTwoPi * kNotes[k] * u) + 0.25 * std::sin(kTwoPi * 2.0 * kNotes[k] * u)) *
+                 std::min(u / 0.004, 1.0) * std::exp(-u / tau);
+        }
+        out[i] = s;
+    }
+    return out;
+}
+
+// --- Music: one seamless loop. Every note is written into a ring the length of the
+// loop, so a tail that runs past the end comes back in at the start and the seam is
+// never heard. 8 bars of 4/4 at 120 beats a minute: exactly 16 s, a whole number of
+// samples, so the loop does not drift against the beat either. -----------------------
+
+Buffer MusicLoop(XorShift32& r) {
+    constexpr int kBeat = kRate / 2;  // 120 bpm
+    constexpr int kBars = 8;
+    const std::size_t n = static_cast<std::size_t>(kBeat) * 4 * kBars;
+    Buffer ring(n, 0.0);
+    auto at = [&](double beat) { return static_cast<std::size_t>(std::lround(beat * kBeat)); };
+    auto midi = [](int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); };
+    // Adds `seconds` of voice(t) from sample `start`, wrapping round the ring.
+    auto add = [&](std::size_t start, double seconds, const std::function<double(double)>& voice) {
+        const std::size_t len = static_cast<std::size_t>(seconds * kRate);
+        for (std::size_t i = 0; i < len; ++i) ring[(start + i) % n] += voice(TimeOf(i));
+    };
+
+    // Am - F - C - G, two bars each: (bass root, chord tones).
+    struct Chord {
+        int root;
+        int tones[3];
+    };
+    constexpr Chord kChords[4] = {{45, {69, 72, 76}}, {41, {65, 69, 72}}, {48, {67, 72, 76}}, {43, {67, 71, 74}}};
+
+    for (int bar = 0; bar < kBars; ++bar) {
+        const Chord& chord = kChords[bar / 2];
+        const double b0 = bar * 4.0;
+        // Kick on every beat, a closed hat on the off-beats.
+        for (int beat = 0; beat < 4; ++beat) {
+            add(at(b0 + beat), 0.25, [](double t) {
+                return 0.9 * std::sin(kTwoPi * 50.0 * t + 6.0 * (1.0 - std::exp(-t / 0.02))) * AttackDecay(t, 0.002, 0.07);
+            });
+            auto hat = std::make_shared<Biquad>();
+            hat->HighPass(7000.0, 0.7);
+            auto hatRng = std::make_shared<XorShift32>(r.Next());
+            add(at(b0 + beat + 0.5), 0.06, [hat, hatRng](double t) {
+                return 0.25 * hat->Process(hatRng->Bipolar()) * AttackDecay(t, 0.0005, 0.012);
+            });
+        }
+        // Bass: root on the beat and its octave on the "and", plucked.
+        for (int eighth = 0; eighth < 8; ++eighth) {
+            const double f = midi(chord.root + (eighth % 2 == 1 ? 12 : 0));
+            add(at(b0 + eighth * 0.5), 0.45, [f](double t) {
+                const double env = AttackDecay(t, 0.004, 0.16);
+                return 0.55 * env * (std::sin(kTwoPi * f * t) + 0.3 * std::sin(kTwoPi * 2.0 * f * t));
+            });
+        }
+        // Chords: a soft stab on beats 2 and 4.
+        for (double beat : {1.0, 3.0}) {
+            for (int tone : chord.tones) {
+                const double f = midi(tone - 12);
+                add(at(b0 + beat), 0.4, [f](double t) {
+                    return 0.16 * AttackDecay(t, 0.01, 0.12) *
+                           (std::sin(kTwoPi * f * t) + 0.2 * std::sin(kTwoPi * 3.0 * f * t));
+                });
+            }
+        }
+        // Lead: a bell arpeggio up the chord, with a different turn on every other bar.
+        const int pattern[2][4] = {{0, 1, 2, 1}, {2, 1, 0, 2}};
+        for (int step = 0; step < 4; ++step) {
+            const int tone = chord.tones[pattern[bar % 2][step]] + (bar % 2 == 1 && step == 3 ? 12 : 0);
+            const double f = midi(tone);
+            add(at(b0 + step + (step % 2 == 1 ? 0.5 : 0.0)), 0.9, [f](double t) {
+                return 0.22 * std::min(t / 0.003, 1.0) *
+                       (std::sin(kTwoPi * f * t) * std::exp(-t / 0.3) + 0.3 * std::sin(kTwoPi * 2.0 * f * t) * std::exp(-t / 0.12));
+            });
+        }
+    }
+    return ring;
+}
+
 // --- Finishing and writing. ---------------------------------------------
 
-// `fades`: off for loops, whose ends must meet.
-void Finish(Buffer& samples, bool fades = true) {
+// `fades`: off for loops, whose ends must meet. `periodic`: the buffer is one period of
+// a ring, so the DC blocker first runs once round it to start in its settled state
+// rather than putting a step at the seam.
+void Finish(Buffer& samples, bool fades = true, bool periodic = false) {
     // DC blocker: the saturated thumps and held noise can leave an offset.
     double prevIn = 0.0, prevOut = 0.0;
+    if (periodic && !samples.empty()) {
+        prevIn = samples.back();
+        for (double s : samples) {
+            prevOut = s - prevIn + 0.995 * prevOut;
+            prevIn = s;
+        }
+    }
     for (double& s : samples) {
         const double y = s - prevIn + 0.995 * prevOut;
         prevIn = s;
@@ -449,6 +566,7 @@ struct Effect {
     const char* name;
     std::function<Buffer(XorShift32&)> make;
     bool loop = false;
+    bool periodic = false;  // a ring, see Finish
 };
 
 std::vector<Effect> Effects() {
@@ -495,6 +613,15 @@ std::vector<Effect> Effects() {
 
         // The spray weapon's own looping sound.
         {"flame-loop", [](XorShift32& r) { return FlameLoop(r); }, true},
+
+        // Buttons, rewards claimed, coins paid out.
+        {"ui-tap", [](XorShift32& r) { return Tap(r); }},
+        {"ui-claim", [](XorShift32&) { return Claim(); }},
+        // B5 then E6: the classic coin.
+        {"ui-coin", [](XorShift32&) { return Chime(0.35, 987.77, 1318.51, 0.06); }},
+
+        // The menus' music.
+        {"music-loop", [](XorShift32& r) { return MusicLoop(r); }, true, true},
     };
 }
 
@@ -518,7 +645,7 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        Finish(samples, !effect.loop);
+        Finish(samples, !effect.loop, effect.periodic);
         const std::filesystem::path path = outDir / (std::string(effect.name) + ".wav");
         if (!WriteWav(path, samples)) {
             std::fprintf(stderr, "gen_sounds: cannot write %s\n", path.string().c_str());

@@ -19,6 +19,12 @@ void Quit();
 // Recorded (and logged); a windowed run also hands it to the desktop.
 void OpenURL(const std::string& url);
 const std::vector<std::string>& OpenedURLs();
+// Runs the rumble motor of every pad or haptic device that has one for `ms`
+// milliseconds; nothing where there is none, and nothing but the count in headless
+// runs. Lives in the platform module (engine/platform), which owns the device side.
+void Vibrate(int ms);
+// Vibrations asked for since the process started.
+int VibrationCount();
 
 }  // namespace engine::Application
 

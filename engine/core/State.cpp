@@ -126,9 +126,12 @@ bool Application::IsQuitting() { return g_app.quitting; }
 void Application::Quit() {
   if (Engine::Current() != nullptr) Engine::Current()->RequestQuit();
 }
+namespace detail {
+void HandURLToDesktop(const std::string& url);  // Application.cpp
+}
 void Application::OpenURL(const std::string& url) {
   g_app.urls.push_back(url);
-  Log::Info("open url " + url);
+  detail::HandURLToDesktop(url);
 }
 const std::vector<std::string>& Application::OpenedURLs() { return g_app.urls; }
 

@@ -8,6 +8,7 @@
 #include "game/foundation/UserSettings.h"
 
 KA_REGISTER_COMPONENT(SoundManager)
+KA_REGISTER_COMPONENT(MusicPlayer)
 
 void SoundManager::Awake() {
   if (!sfxAS) {
@@ -42,6 +43,44 @@ void SoundManager::PlaySFX(const std::string& key, float _volume) {
     it = dict.emplace(key, std::move(clip)).first;
   }
   if (engine::AudioSource* source = sfxAS.Get()) source->PlayOneShot(it->second, volume);
+}
+
+void SoundManager::RefreshMusic() {
+  UserSettings* settings = UserSettings::Instance();
+  const bool on = settings != nullptr && settings->MusicOn();
+  engine::AudioSource* source = musicAS.Get();
+  if (!on) {
+    if (source != nullptr && source->IsPlaying()) source->Stop();
+    return;
+  }
+  if (source != nullptr && source->IsPlaying()) return;
+  if (source == nullptr) {
+    engine::GameObject* holder = engine::GameObject::Create("Music");
+    holder->transform().SetParent(&transform());
+    source = holder->AddComponent<engine::AudioSource>();
+    musicAS = source;
+  }
+  if (!source->Clip()) {
+    const std::string path = resourceFolder + "/" + SFXConst::MUSIC();
+    auto clip = engine::Resources::Load<engine::AudioClip>(path);
+    if (!clip) {
+      engine::Log::Error(path + " not exist");
+      return;
+    }
+    source->SetClip(std::move(clip));
+  }
+  source->SetLoop(true);
+  source->SetVolume(musicVolume);
+  source->Play();
+}
+
+bool SoundManager::MusicPlaying() const {
+  const engine::AudioSource* source = musicAS.Get();
+  return source != nullptr && source->IsPlaying();
+}
+
+void MusicPlayer::Start() {
+  if (SoundManager* sm = SoundManager::Instance()) sm->RefreshMusic();
 }
 
 std::string SFXConst::PUNCH() { return "punch-" + std::to_string(engine::Random::Range(1, 3)); }

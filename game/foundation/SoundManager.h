@@ -17,6 +17,8 @@ class SoundManager : public Singleton<SoundManager> {
   static void DeclareFields(F& f) {
     f("sfxAS", &SoundManager::sfxAS);
     f("resourceFolder", &SoundManager::resourceFolder);
+    f("musicAS", &SoundManager::musicAS);
+    f("musicVolume", &SoundManager::musicVolume);
   }
 
   engine::Ref<engine::AudioSource> sfxAS;
@@ -29,11 +31,31 @@ class SoundManager : public Singleton<SoundManager> {
   void Serialize();
   void PlaySFX(const std::string& key, float _volume = 1.0f);
 
+  // The music: one looping source of its own, on a child of this object so that it
+  // outlives every scene as the manager does. It plays exactly while MusicOn; the
+  // setting's writer calls RefreshMusic, so switching it is heard at once.
+  engine::Ref<engine::AudioSource> musicAS;
+  float musicVolume = 0.45f;
+  // Starts the loop when MusicOn and it is not playing, stops it when off. A missing
+  // clip is logged like a missing effect, once per try.
+  void RefreshMusic();
+  bool MusicPlaying() const;
+
   void Awake() override;
 
  private:
   float volumeMultiplier_ = 1.0f;
   std::unique_ptr<std::map<std::string, std::shared_ptr<const engine::AudioClip>>> dict_;
+};
+
+// Starts the music once the game has booted. It sits in the boot scene Main beside the
+// other process-wide pieces: that scene is loaded once per process, before any screen,
+// and the music source itself lives on the SoundManager, which no scene change unloads.
+class MusicPlayer : public engine::Component {
+  KA_COMPONENT(MusicPlayer)
+
+ public:
+  void Start() override;
 };
 
 // The names of the game's sound clips; the random ones draw a variant on every read.
@@ -48,4 +70,9 @@ struct SFXConst {
   static std::string LIGHT_COLLISION();
   static std::string HEAVY_COLLISION();
   static std::string COLLECT_COIN() { return "collect-04"; }
+  // Interface sounds: any button tapped, a reward claimed, coins paid out.
+  static std::string UI_TAP() { return "ui-tap"; }
+  static std::string UI_CLAIM() { return "ui-claim"; }
+  static std::string UI_COIN() { return "ui-coin"; }
+  static std::string MUSIC() { return "music-loop"; }
 };

@@ -2,6 +2,7 @@
 
 #include "engine/data/Prefs.h"
 #include "game/foundation/Profile.h"
+#include "game/foundation/SoundManager.h"
 
 namespace {
 // Stored as int: on when greater than 0; an absent key is on.
@@ -13,7 +14,12 @@ void WriteSwitch(const char* key, bool on) {
 }  // namespace
 
 bool UserSettings::MusicOn() const { return ReadSwitch("MusicOn"); }
-void UserSettings::SetMusicOn(bool on) { WriteSwitch("MusicOn", on); }
+void UserSettings::SetMusicOn(bool on) {
+  WriteSwitch("MusicOn", on);
+  // Quietly: a manager that was never made has no music to start or stop yet, and
+  // during shutdown there is nothing to play.
+  if (SoundManager* sm = SoundManager::InstanceIfAlive()) sm->RefreshMusic();
+}
 bool UserSettings::SoundOn() const { return ReadSwitch("SoundOn"); }
 void UserSettings::SetSoundOn(bool on) { WriteSwitch("SoundOn", on); }
 bool UserSettings::VibrateOn() const { return ReadSwitch("VibrateOn"); }

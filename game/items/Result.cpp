@@ -1,8 +1,11 @@
 #include "game/items/Result.h"
 
+#include "engine/core/Engine.h"
 #include "engine/data/SceneFile.h"
+#include "game/extras/Key.h"
 #include "game/foundation/Profile.h"
 #include "game/foundation/SceneMaster.h"
+#include "game/foundation/SoundManager.h"
 #include "game/items/ArenaItem.h"
 #include "game/items/OutfitItem.h"
 #include "game/match/Gameplay.h"
@@ -19,6 +22,12 @@ void Open(SceneID id) {
 void CloseScene(SceneID id) {
   if (SceneMaster* sm = SceneMaster::Instance()) sm->CloseScene(id);
 }
+// The result screen beneath, when there is one, opens the next reward due.
+void TellResult(SceneID closed) {
+  engine::Engine* engine = engine::Engine::Current();
+  if (engine == nullptr) return;
+  if (Result* result = engine->FindObjectOfType<Result>()) result->OnRewardClosed(closed);
+}
 }  // namespace
 
 // --- result ---
@@ -32,19 +41,68 @@ void Result::Awake() {
       profile->SetLevel(profile->Level() + 1);
       profile->needSave = true;
       profile->SetCoins(profile->Coins() + kWinCoins);
+      if (SoundManager* sm = SoundManager::Instance()) sm->PlaySFX(SFXConst::UI_COIN());
     }
   }
+  // A key counts only when the match is won: here it joins the profile and the chest
+  // room is offered. The room then plays every visit with exactly one key whatever
+  // the count, so a won key is the ticket in, and keys do not pile up into extra
+  // chests. Won or lost, the flag is spent, so a key cannot carry over into a later
+  // match whose arena has none.
+  keyBrought = win && Key::Holding;
+  Key::Holding = false;
+  if (keyBrought)
+    if (Profile* profile = Profile::Instance()) profile->SetKeyAmount(profile->KeyAmount() + 1);
+  if (engine::GameObject* g = chestRoomButton.Get()) g->SetActive(keyBrought);
   // Won or lost, the match is over: the pay, the keys picked up and the play counts
   // are kept from here on.
   Profile::Checkpoint();
 }
 
-void Result::OnNewOutfit() { Open(SceneID::RewardSkin); }
-void Result::OnNewArena() { Open(SceneID::RewardArena); }
+void Result::OnNewOutfit() { OpenReward(SceneID::RewardSkin); }
+void Result::OnNewArena() { OpenReward(SceneID::RewardArena); }
+
+// Whether the reward screen asked for is still on its way or on screen. One that is
+// neither (its scene failed to load) must not hold the way on for ever.
+bool Result::ShowingNow() const {
+  if (!rewardShowing) return false;
+  const SceneID id = *rewardShowing;
+  if (engine::Scenes().GetSceneByName(SceneName(id)) != nullptr) return true;
+  SceneMaster* sm = SceneMaster::InstanceIfAlive();
+  if (sm == nullptr) return false;
+  // Taken from the queue this frame, loaded at its end.
+  if (sm->cachedAction.type == SceneMaster::SceneActionType::Open && sm->cachedAction.sceneID == id) return true;
+  for (const SceneMaster::SceneAction& action : sm->sceneActions)
+    if (action.type == SceneMaster::SceneActionType::Open && action.sceneID == id) return true;
+  return false;
+}
+
+bool Result::RewardDue() const { return !pendingRewards.empty() || ShowingNow(); }
+
+void Result::OpenReward(SceneID id) {
+  if (ShowingNow()) {
+    // A second reward in the same match waits its turn behind the one on screen.
+    pendingRewards.push_back(id);
+    return;
+  }
+  rewardShowing = id;
+  Open(id);
+}
+
+void Result::OnRewardClosed(SceneID id) {
+  if (rewardShowing == id) rewardShowing.reset();
+  if (pendingRewards.empty() || ShowingNow()) return;
+  const SceneID next = pendingRewards.front();
+  pendingRewards.erase(pendingRewards.begin());
+  rewardShowing = next;
+  // Asked after the closing screen's own close, so the two never share a frame.
+  Open(next);
+}
 
 void Result::Close() {
   SceneMaster* sm = SceneMaster::Instance();
   if (sm == nullptr) return;
+  if (RewardDue()) return;
   OutfitItem* outfits = OutfitItem::Instance();
   if (outfits == nullptr || outfits->SuggestItem().empty())
     sm->ReloadScene(SceneID::Gameplay);
@@ -53,8 +111,19 @@ void Result::Close() {
   sm->CloseScene(SceneID::Result);
 }
 
+void Result::OpenChestRoom() {
+  SceneMaster* sm = SceneMaster::Instance();
+  if (sm == nullptr) return;
+  // As with continuing: a reward still due would be dropped unseen.
+  if (RewardDue()) return;
+  sm->ShowLoading(kChestRoomLoadingSeconds, false);
+  sm->OpenScene(SceneID::ChestRoom);
+  sm->CloseScene(SceneID::Result);
+}
+
 bool Result::CallByName(const std::string& method) {
   if (method == "OnNewOutfit") OnNewOutfit();
+  else if (method == "OpenChestRoom") OpenChestRoom();
   else if (method == "OnNewArena") OnNewArena();
   else if (method == "Close") Close();
   else return false;
@@ -84,6 +153,7 @@ void RewardSkin::OnClaimClick() {
     outfits->Unlock(skinInProgress, true);
     outfits->SetSuggestItem(skinInProgress);
   }
+  if (SoundManager* sm = SoundManager::Instance()) sm->PlaySFX(SFXConst::UI_CLAIM());
   Profile::Checkpoint();
   Close();
 }
@@ -93,7 +163,10 @@ void RewardSkin::OnSkipClick() {
   Profile::Checkpoint();
   Close();
 }
-void RewardSkin::Close() { CloseScene(SceneID::RewardSkin); }
+void RewardSkin::Close() {
+  CloseScene(SceneID::RewardSkin);
+  TellResult(SceneID::RewardSkin);
+}
 
 bool RewardSkin::CallByName(const std::string& method) {
   if (method == "OnClaimClick") OnClaimClick();
@@ -119,6 +192,7 @@ void RewardArena::OnEnable() {
 
 void RewardArena::OnClaimClick() {
   if (ArenaItem* arenas = ArenaItem::Instance()) arenas->Unlock(arenaInProgress, false);
+  if (SoundManager* sm = SoundManager::Instance()) sm->PlaySFX(SFXConst::UI_CLAIM());
   Profile::Checkpoint();
   Close();
 }
@@ -127,7 +201,10 @@ void RewardArena::OnSkipClick() {
   Profile::Checkpoint();
   Close();
 }
-void RewardArena::Close() { CloseScene(SceneID::RewardArena); }
+void RewardArena::Close() {
+  CloseScene(SceneID::RewardArena);
+  TellResult(SceneID::RewardArena);
+}
 
 bool RewardArena::CallByName(const std::string& method) {
   if (method == "OnClaimClick") OnClaimClick();

@@ -1,13 +1,17 @@
 #pragma once
 // The screens after a match: the result (win or loss, the win reward, the unlock bars,
-// the way on) and the two reward screens that open over it when a bar completes.
+// the way on) and the two reward screens that open over it, one at a time, when a bar
+// completes.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "game/foundation/Boot.h"
+#include "game/foundation/SceneMaster.h"
 #include "game/items/SceneEvent.h"
 
 class Result : public engine::Component, public SceneCallTarget {
@@ -15,23 +19,46 @@ class Result : public engine::Component, public SceneCallTarget {
 
  public:
   static constexpr int kWinCoins = 100;
+  static constexpr float kChestRoomLoadingSeconds = 1.0f;
 
   template <class F>
   static void DeclareFields(F& f) {
     f("winGroup", &Result::winGroup);
     f("loseGroup", &Result::loseGroup);
+    f("chestRoomButton", &Result::chestRoomButton);
   }
 
   engine::Ref<engine::GameObject> winGroup;
   engine::Ref<engine::GameObject> loseGroup;
+  // Offered only after a won match in which the player's fighter picked up a key.
+  engine::Ref<engine::GameObject> chestRoomButton;
+  // Whether this result brought a key into the profile.
+  bool keyBrought = false;
+
+  // Reward screens are shown one at a time: when both bars fill in one match, the
+  // second reward waits here until the first screen is claimed or declined, so each
+  // screen is seen whole and neither title is drawn over the other.
+  std::vector<SceneID> pendingRewards;
+  // The reward screen asked for and not yet closed, if any.
+  std::optional<SceneID> rewardShowing;
 
   void OnNewOutfit();
   void OnNewArena();
-  // On to the next match, or home while an outfit waits to be tried.
+  // On to the next match, or home while an outfit waits to be tried. Waits while a
+  // reward is still due: leaving now would drop the queued screen unseen.
   void Close();
+  // A reward screen has been claimed or declined: the next one due, if any, opens.
+  void OnRewardClosed(SceneID id);
+  bool RewardDue() const;
+  // Into the chest room with the key just won; the room's own way out starts the next match.
+  void OpenChestRoom();
 
   bool CallByName(const std::string& method) override;
   void Awake() override;
+
+ private:
+  void OpenReward(SceneID id);
+  bool ShowingNow() const;
 };
 
 class RewardSkin : public Scene, public SceneCallTarget {

@@ -1,6 +1,7 @@
 #include "game/items/SceneEvent.h"
 
 #include "engine/core/Log.h"
+#include "game/foundation/SoundManager.h"
 
 KA_REGISTER_COMPONENT(SceneButton)
 
@@ -27,6 +28,11 @@ void SceneButton::Awake() {
   if (b == nullptr) return;
   engine::Ref<SceneButton> self = this;
   b->OnClick().AddListener([self] {
-    if (SceneButton* s = self.Get()) s->onClick.Invoke();
+    SceneButton* s = self.Get();
+    if (s == nullptr) return;
+    // Every scene-wired button answers a tap the same way, before its handlers run
+    // (one of them may unload this button's scene).
+    if (SoundManager* sm = SoundManager::Instance()) sm->PlaySFX(SFXConst::UI_TAP());
+    s->onClick.Invoke();
   });
 }

@@ -2,6 +2,9 @@
 
 #include "engine/core/GameObject.h"
 
+#include "engine/motion/NavigationCharacter.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/ragdoll/Muscle.h"
 #include "engine/render/Renderer.h"
 #include "game/match/CharacterBase.h"
@@ -49,6 +52,26 @@ void DressForDisplay(engine::GameObject& instance) {
   if (Pointer* pointer = instance.GetComponentInChildren<Pointer>(true)) pointer->gameObject().SetActive(false);
   for (Glove* glove : instance.GetComponentsInChildren<Glove>(true)) glove->SetColor(Glove::Color::Blue);
   if (CharacterBase* fighter = instance.GetComponentInChildren<CharacterBase>(true)) fighter->SetEnabled(false);
+}
+
+void HoldMovementBodyStill(engine::GameObject& instance) {
+  for (engine::NavigationCharacter* mover : instance.GetComponentsInChildren<engine::NavigationCharacter>(true)) {
+    engine::GameObject& body = mover->gameObject();
+    if (engine::Rigidbody* rb = body.GetComponent<engine::Rigidbody>()) rb->SetIsKinematic(true);
+    for (engine::Collider* collider : body.GetComponents<engine::Collider>())
+      if (!collider->IsTrigger()) collider->SetEnabled(false);
+  }
+}
+
+bool HasAnimatedModel(const engine::Json::Value& object) {
+  if (!object.is_object()) return false;
+  if (auto it = object.find("components"); it != object.end() && it->is_array())
+    for (const auto& component : *it)
+      if (component.is_object() && component.value("type", std::string()) == "Animator") return true;
+  if (auto it = object.find("children"); it != object.end() && it->is_array())
+    for (const auto& child : *it)
+      if (HasAnimatedModel(child)) return true;
+  return false;
 }
 
 }  // namespace FighterLook

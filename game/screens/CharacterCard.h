@@ -1,6 +1,8 @@
 #pragma once
 // One outfit card on the home screen: the outfit's picture, a marker while it is
 // equipped and a lock while it is not owned. Clicking an owned outfit's card equips it.
+// A locked card says what unlocks it, and a tap on its lock says so in a toast: a
+// card that does nothing when tapped reads as broken.
 #include <functional>
 #include <string>
 
@@ -18,11 +20,14 @@ class CharacterCard : public engine::Component {
     f("icon", &CharacterCard::icon);
     f("selected", &CharacterCard::selected);
     f("locked", &CharacterCard::locked);
+    f("lockHint", &CharacterCard::lockHint);
   }
 
   engine::Ref<engine::Image> icon;
   engine::Ref<engine::GameObject> selected;
   engine::Ref<engine::GameObject> locked;
+  // The short unlock text on the lock ("NEXT 35%", "LOCKED"); optional.
+  engine::Ref<engine::Text> lockHint;
   // Told the outfit id after a click has equipped it.
   std::function<void(const std::string&)> OnClick;
 
@@ -35,6 +40,15 @@ class CharacterCard : public engine::Component {
   void Init(const std::string& _id);
   void Refresh();
   void OnClicked();
+  // A tap on the lock overlay (its own button, since the card's is off while locked).
+  void OnLockedClicked();
+
+  // The text on the lock of this outfit's card, and the longer toast message.
+  static std::string LockLabel(const std::string& outfit);
+  static std::string UnlockMessage(const std::string& outfit);
+  // Wins until the outfit bar at `progress` fills, at the pace the result screen's bar
+  // uses with the arena cycle at `arenaUnlockIndex`; at least 1.
+  static int WinsToFill(float progress, float arenaUnlockIndex);
 
  private:
   std::string id;

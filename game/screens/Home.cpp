@@ -6,6 +6,7 @@
 #include "engine/data/SceneFile.h"
 #include "engine/render/Renderer.h"
 #include "game/foundation/Boot.h"
+#include "game/foundation/Profile.h"
 #include "game/foundation/SceneMaster.h"
 #include "game/items/OutfitItem.h"
 #include "game/match/FighterLook.h"
@@ -15,6 +16,7 @@ KA_REGISTER_COMPONENT(Home)
 void Home::Awake() {
   // A build started straight in the home scene still gets the boot scene.
   if (!GameManager::Initialized()) engine::Scenes().LoadScene(SceneName(SceneID::Main), engine::LoadSceneMode::Additive);
+  ShowProfile();
 
   OutfitItem* outfits = OutfitItem::Instance();
   if (outfits == nullptr) return;
@@ -56,7 +58,15 @@ void Home::CollectCards() {
   for (CharacterCard* card : gameObject().GetComponentsInChildren<CharacterCard>()) characterCards.emplace_back(card);
 }
 
+void Home::ShowProfile() {
+  Profile* profile = Profile::Instance();
+  if (profile == nullptr) return;
+  if (engine::Text* text = keyText.Get()) text->SetText(std::to_string(profile->KeyAmount()));
+  if (engine::Text* text = levelText.Get()) text->SetText("LEVEL " + std::to_string(profile->Level()));
+}
+
 void Home::Refresh() {
+  ShowProfile();
   OutfitItem* outfits = OutfitItem::Instance();
   if (outfits == nullptr) return;
   auto define = outfits->Define();
@@ -82,8 +92,21 @@ void Home::OnStartClicked() {
   sm->CloseScene(SceneID::Home);
 }
 
+void Home::OnShopClicked() {
+  SceneMaster* sm = SceneMaster::Instance();
+  if (sm == nullptr) return;
+  sm->ShowLoading(1.5f, true);
+  sm->OpenScene(SceneID::Shop);
+}
+
+void Home::OnSettingsClicked() {
+  if (SceneMaster* sm = SceneMaster::Instance()) sm->OpenScene(SceneID::Settings);
+}
+
 bool Home::CallByName(const std::string& method) {
   if (method == "OnStartClicked") OnStartClicked();
+  else if (method == "OnShopClicked") OnShopClicked();
+  else if (method == "OnSettingsClicked") OnSettingsClicked();
   else if (method == "Refresh") Refresh();
   else return false;
   return true;

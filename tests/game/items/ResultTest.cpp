@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -218,19 +219,22 @@ TEST_F(ResultTest, SceneHandlersRunInOrderAndSkipWhatIsMissing) {
   event.Invoke();
   EXPECT_EQ(listened, 1);
   EXPECT_EQ(log.Count(engine::LogLevel::Warning, "No method 'NoSuchMethod' on 'Target'"), 1);
-  ASSERT_EQ(SM().sceneActions.size(), 2u) << "the destroyed target was skipped";
+  // The destroyed target was skipped; the second reward waits behind the first.
+  ASSERT_EQ(SM().sceneActions.size(), 1u);
   EXPECT_EQ(SM().sceneActions[0].sceneID, SceneID::RewardArena);
-  EXPECT_EQ(SM().sceneActions[1].sceneID, SceneID::RewardSkin);
+  EXPECT_EQ(target->GetComponent<Result>()->pendingRewards, std::vector<SceneID>{SceneID::RewardSkin});
 }
 
-TEST_F(ResultTest, WinWithBothBarsFullOpensBothRewardsAndLeadsHomeAfterAClaim) {
+TEST_F(ResultTest, WinWithBothBarsFullOffersBothRewardsAndLeadsHomeAfterAClaim) {
   OutfitItem::Instance()->SetUnlockProgress(0.75f);
   FinishMatch(true);  // a first match: the arena cycle is at index 0, so the outfit steps 0.35
   RunSeconds(1.7);
-  EXPECT_TRUE(Loaded(SceneID::RewardSkin));
-  EXPECT_TRUE(Loaded(SceneID::RewardArena));
+  ASSERT_TRUE(Loaded(SceneID::RewardSkin));
+  EXPECT_FALSE(Loaded(SceneID::RewardArena)) << "one reward screen at a time";
   const std::string outfit = Find<RewardSkin>()->skinInProgress;
   Click("RewardSkin/ClaimButton");
+  RunFrames(4);
+  ASSERT_TRUE(Loaded(SceneID::RewardArena));
   Click("RewardArena/SkipButton");
   RunFrames(4);
   EXPECT_FALSE(Loaded(SceneID::RewardSkin));

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/ToastOverlay.h"
 #include "engine/data/Prefs.h"
 #include "engine/data/Resources.h"
 #include "engine/input/Input.h"
@@ -14,12 +16,16 @@
 #include "engine/ui/UiLayout.h"
 #include "game/foundation/Boot.h"
 #include "game/foundation/Profile.h"
+#include "game/foundation/AntiDoubleClick.h"
 #include "game/foundation/SceneMaster.h"
+#include "game/items/ArenaItem.h"
+#include "game/items/GlobalCoin.h"
 #include "game/items/OutfitItem.h"
 #include "game/match/CharacterBase.h"
 #include "game/match/Hud.h"
 #include "game/screens/CharacterCard.h"
 #include "game/screens/Home.h"
+#include "game/screens/KeyShortcut.h"
 #include "game/screens/PlayerNameField.h"
 #include "tests/game/items/ItemsFixture.h"
 #include "tests/support/TestWorld.h"
@@ -58,6 +64,20 @@ class HomeTest : public engine::test::RuntimeTest {
     ASSERT_NE(button, nullptr);
     engine::PointerEventData click;
     button->OnPointerClick(click);
+  }
+  std::string TextAt(const std::string& path) {
+    engine::GameObject* g = Child(path);
+    if (g == nullptr) return "<missing " + path + ">";
+    engine::Text* text = g->GetComponent<engine::Text>();
+    return text != nullptr ? text->GetText() : "<no text>";
+  }
+  engine::Rect ScreenRectOf(const std::string& path) {
+    return engine::UiLayout::ScreenRect(*Child(path)->GetComponent<engine::RectTransform>());
+  }
+  // A real tap on the object's centre, wherever it lands.
+  void Tap(const std::string& path) {
+    engine::Input::Current()->Tap(ScreenRectOf(path).Center());
+    RunFrames(1);
   }
   // The ids whose display copy is showing.
   std::vector<std::string> Shown(const Home& home) {
@@ -174,6 +194,131 @@ TEST_F(HomeTest, StartQueuesTheMatchThenClosesHomeInOneFrame) {
   RunFrames(4);
   EXPECT_TRUE(Loaded(SceneID::Gameplay));
   EXPECT_FALSE(Loaded(SceneID::Home));
+}
+
+TEST_F(HomeTest, TheTopBarShowsCoinsGemsKeysAndLevel) {
+  Profile& profile = *Profile::Instance();
+  profile.SetCoins(1234);
+  profile.SetGem(56);
+  profile.SetKeyAmount(3);
+  profile.SetLevel(7);
+  OpenHome();
+  EXPECT_EQ(TextAt("TopBar/CoinCounter/Amount"), "1234");
+  EXPECT_EQ(TextAt("TopBar/GemCounter/Amount"), "56");
+  EXPECT_EQ(TextAt("TopBar/Keys/Amount"), "3");
+  EXPECT_EQ(TextAt("TopBar/Level/Text"), "LEVEL 7");
+  EXPECT_FALSE(Child("TopBar/CoinCounter")->GetComponent<GlobalCoin>()->isGem);
+  EXPECT_TRUE(Child("TopBar/GemCounter")->GetComponent<GlobalCoin>()->isGem);
+
+  // The counters follow the balances while the screen is open.
+  profile.SetCoins(1334);
+  profile.SetGem(6);
+  RunSeconds(GlobalCoin::kCountSeconds + 0.1);
+  EXPECT_EQ(TextAt("TopBar/CoinCounter/Amount"), "1334");
+  EXPECT_EQ(TextAt("TopBar/GemCounter/Amount"), "6");
+}
+
+TEST_F(HomeTest, HubButtonsOpenTheShopBehindTheShieldAndTheSettings) {
+  struct Case {
+    const char* button;
+    SceneID scene;
+    bool shield;
+    const char* key;
+  };
+  for (const Case& c : {Case{"ShopButton", SceneID::Shop, true, "<Keyboard>/s"},
+                        Case{"SettingsButton", SceneID::Settings, false, "<Keyboard>/o"}}) {
+    SCOPED_TRACE(c.button);
+    Start();
+    OpenHome();
+    engine::GameObject* button = Child(c.button);
+    ASSERT_NE(button, nullptr);
+    EXPECT_NE(button->GetComponent<AntiDoubleClick>(), nullptr);
+    KeyShortcut* shortcut = button->GetComponent<KeyShortcut>();
+    ASSERT_NE(shortcut, nullptr);
+    EXPECT_EQ(shortcut->keys.front(), c.key);
+
+    SceneMaster& sm = *SceneMaster::Instance();
+    sm.sceneActions.clear();
+    Tap(c.button);
+    ASSERT_EQ(sm.sceneActions.size(), 1u);
+    EXPECT_EQ(sm.sceneActions[0].type, SceneMaster::SceneActionType::Open);
+    EXPECT_EQ(sm.sceneActions[0].sceneID, c.scene);
+    LoadingPanel* panel = sm.loadingPanel.Get();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->gameObject().ActiveSelf() && panel->shieldObject->ActiveSelf(), c.shield);
+    if (c.shield) {
+      EXPECT_NEAR(sm.showLoadingTime, 1.5f, 0.05f) << "counting down from 1.5 s";
+    }
+    // A quick second tap does not ask twice.
+    Tap(c.button);
+    EXPECT_LE(sm.sceneActions.size(), 1u);
+  }
+}
+
+TEST_F(HomeTest, EveryControlIsOnScreenAndClearOfTheOthersOnSmallAndLargePhones) {
+  const std::vector<std::string> controls = {"TopBar/CoinCounter", "TopBar/GemCounter", "TopBar/Keys", "TopBar/Level",
+                                             "ShopButton", "SettingsButton", "NameField", "StartButton",
+                                             "Cards/Card0", "Cards/Card3", "Cards/Card4", "Cards/Card7"};
+  auto overlap = [](const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  for (auto [w, h] : {std::pair{540, 960}, std::pair{1080, 1920}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    Start();
+    engine::Screen::SetSize(w, h);
+    OpenHome();
+    const engine::Rect screen{0, 0, static_cast<float>(w), static_cast<float>(h)};
+    for (size_t i = 0; i < controls.size(); ++i) {
+      const engine::Rect r = ScreenRectOf(controls[i]);
+      EXPECT_TRUE(screen.Contains(r.Min()) && screen.Contains(r.Max())) << controls[i];
+      // A thumb's width at the least: a fifth of an inch on a phone's 160 units per inch.
+      EXPECT_GE(std::min(r.width, r.height), 0.04f * w) << controls[i];
+      for (size_t j = i + 1; j < controls.size(); ++j)
+        EXPECT_FALSE(overlap(r, ScreenRectOf(controls[j]))) << controls[i] << " / " << controls[j];
+    }
+    // And what a tap on each hub button reaches is that button.
+    SceneMaster::Instance()->sceneActions.clear();
+    Tap("SettingsButton");
+    ASSERT_EQ(SceneMaster::Instance()->sceneActions.size(), 1u);
+    EXPECT_EQ(SceneMaster::Instance()->sceneActions[0].sceneID, SceneID::Settings);
+  }
+}
+
+TEST_F(HomeTest, ALockedCardSaysWhatUnlocksItAndATapToastsIt) {
+  OpenHome();
+  // Fresh profile: the ninja is the outfit the bar works towards, the boxer later.
+  ASSERT_EQ(OutfitItem::Instance()->GetItemInProgress(), "outfit-ninja");
+  EXPECT_EQ(TextAt("Cards/Card1/Locked/Hint"), "NEXT 0%");
+  EXPECT_EQ(TextAt("Cards/Card2/Locked/Hint"), "LOCKED");
+
+  Tap("Cards/Card1");
+  RunFrames(1);
+  EXPECT_EQ(engine::ToastOverlay::Current(), "Win 4 more matches to unlock this outfit (0%)");
+  Tap("Cards/Card2");
+  RunFrames(1);
+  EXPECT_EQ(engine::ToastOverlay::Current(),
+            "Win matches to unlock outfits one by one, or try a random one in the SHOP");
+  EXPECT_EQ(OutfitItem::Instance()->Current(), "outfit-default") << "a tap on a lock equips nothing";
+
+  // An owned card is equipped, not explained.
+  const size_t toasts = engine::ToastOverlay::Shown().size();
+  Tap("Cards/Card0");
+  RunFrames(1);
+  EXPECT_EQ(engine::ToastOverlay::Shown().size(), toasts);
+}
+
+TEST(CharacterCardHint, WinsToFillFollowTheOutfitBarsPace) {
+  struct Case {
+    float progress;
+    float arenaIndex;
+    int wins;
+  };
+  // 0.35 a win until the first arena cycle is done, 0.25 afterwards.
+  for (Case c : {Case{0.0f, 0, 4}, Case{0.35f, 1, 3}, Case{0.5f, 1, 2}, Case{0.75f, 2, 1}, Case{0.7f, 0, 1},
+                 Case{1.0f, 3, 1}, Case{0.0f, 5, 4}}) {
+    SCOPED_TRACE(std::to_string(c.progress) + " at arena " + std::to_string(c.arenaIndex));
+    EXPECT_EQ(CharacterCard::WinsToFill(c.progress, c.arenaIndex), c.wins);
+  }
 }
 
 TEST_F(HomeTest, NameFieldShowsTheSavedNameAndSavesEdits) {
