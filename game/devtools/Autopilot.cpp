@@ -8,7 +8,15 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/UiLayout.h"
+#include "game/foundation/Profile.h"
 #include "game/foundation/SceneMaster.h"
+#include "game/items/ChestRoom.h"
+#include "game/screens/Rate.h"
+#include "game/screens/Shop.h"
+#include "game/extras/Key.h"
+#include "engine/core/Log.h"
+#include "engine/data/Prefs.h"
+#include "engine/ui/Button.h"
 #include "game/match/CharacterBase.h"
 #include "game/match/Gameplay.h"
 #include "game/weapons/Weapon.h"
@@ -31,15 +39,38 @@ struct ScreenButton {
   SceneID scene;
   const char* path;
   double lookSeconds;
+  Autopilot::When when = Autopilot::When::Always;
 };
 // Rewards usually lie over the result screen, which lies over the match; but what is
 // pressed is what a tap reaches, and this order only says which covered button to wait
-// on when none can be reached.
+// on when none can be reached, and which of two reachable ones a player would pick.
 constexpr ScreenButton kScreenButtons[] = {
     {SceneID::RewardSkin, "RewardSkin/ClaimButton", 1.0},
     {SceneID::RewardArena, "RewardArena/ClaimButton", 1.0},
+    // A key won: into the chest room, and every chest opened while a key is left.
+    {SceneID::Result, "Result/ChestRoomButton", 2.5},
+    {SceneID::ChestRoom, "ChestRoom/Chests/Chest1", 0.8, Autopilot::When::ClosedChestAndKey},
+    {SceneID::ChestRoom, "ChestRoom/Chests/Chest2", 0.8, Autopilot::When::ClosedChestAndKey},
+    {SceneID::ChestRoom, "ChestRoom/Chests/Chest3", 0.8, Autopilot::When::ClosedChestAndKey},
+    {SceneID::ChestRoom, "ChestRoom/Chests/Chest4", 0.8, Autopilot::When::ClosedChestAndKey},
+    {SceneID::ChestRoom, "ChestRoom/Chests/Chest5", 0.8, Autopilot::When::ClosedChestAndKey},
+    {SceneID::ChestRoom, "ChestRoom/Chests/Chest6", 0.8, Autopilot::When::ClosedChestAndKey},
+    {SceneID::ChestRoom, "ChestRoom/CloseButton", 1.5},
     {SceneID::Result, "Result/ContinueButton", 2.5},
+    {SceneID::Settings, "Settings/Panel/BackButton", 1.0},
+    // In the shop: a random outfit while the coins last, then back.
+    {SceneID::Shop, "Shop/UnlockButton", 1.0, Autopilot::When::Interactable},
+    {SceneID::Shop, "Shop/CloseButton", 1.0},
+    // The rate prompt: five stars, then submit.
+    {SceneID::Home, "Home/RatePanel/Content/Box/Stars/Star4", 1.0, Autopilot::When::StarNotChosen},
+    {SceneID::Home, "Home/RatePanel/Content/Box/RateButton", 0.5},
+    // A look at the settings once per run.
+    {SceneID::Home, "Home/SettingsButton", 1.0, Autopilot::When::SettingsNotSeen},
     {SceneID::Home, "Home/StartButton", 1.0},
+    // Before a fight: to the shop when an outfit is affordable, home when the rate
+    // prompt waits there (the result screen leads straight to the next match).
+    {SceneID::Gameplay, "MatchUI/StartPanel/ShopButton", 1.0, Autopilot::When::ShopAffordable},
+    {SceneID::Gameplay, "MatchUI/HomeButton", 1.0, Autopilot::When::RatePromptDue},
     {SceneID::Gameplay, "MatchUI/StartPanel", 1.0},
 };
 
@@ -71,7 +102,7 @@ bool Autopilot::PressScreens(engine::Input& input) {
   bool reaches = false;
   for (const ScreenButton& screen : kScreenButtons) {
     engine::GameObject* candidate = FindInScene(screen.scene, screen.path);
-    if (candidate == nullptr || !candidate->ActiveInHierarchy()) continue;
+    if (candidate == nullptr || !candidate->ActiveInHierarchy() || !Wanted(screen.when, *candidate)) continue;
     const engine::RectTransform* rt = candidate->GetComponent<engine::RectTransform>();
     const engine::Vector2 centre = rt != nullptr ? engine::UiLayout::ScreenRect(*rt).Center() : engine::Vector2{};
     const bool candidateReaches = rt != nullptr && engine::UiLayout::TapReaches(centre, *candidate);
@@ -98,7 +129,45 @@ bool Autopilot::PressScreens(engine::Input& input) {
   if (!reaches || holdTaps || now - lookingSince_ < chosen->lookSeconds) return true;
   input.Tap(at);
   lookingSince_ = now;  // one tap per look
+  if (chosen->when == When::SettingsNotSeen) settingsSeen_ = true;
+  // Said in the log because it is the one tap that lowers the coins: the kill test
+  // allows for it when it compares the saves with the last match line.
+  if (chosen->when == When::Interactable && chosen->scene == SceneID::Shop)
+    engine::Log::Info("autopilot: buys an outfit for " + std::to_string(ShopScene::UNLOCK_RANDOM_PRICE) + " coins");
   return true;
+}
+
+bool Autopilot::Wanted(When when, engine::GameObject& button) const {
+  switch (when) {
+    case When::Always:
+      return true;
+    case When::ClosedChestAndKey: {
+      const Profile* profile = Profile::InstanceIfAlive();
+      const ChestItemView* view = button.GetComponent<ChestItemView>();
+      return profile != nullptr && profile->KeyAmount() > 0 && view != nullptr && view->chest() != nullptr &&
+             view->chest()->ActiveSelf();
+    }
+    case When::StarNotChosen: {
+      const Rate* rate = button.GetComponentInParent<Rate>();
+      return rate != nullptr && rate->result < 4;
+    }
+    case When::SettingsNotSeen:
+      return !settingsSeen_;
+    case When::Interactable: {
+      const engine::Button* b = button.GetComponent<engine::Button>();
+      return b != nullptr && b->Interactable();
+    }
+    case When::ShopAffordable: {
+      const Profile* profile = Profile::InstanceIfAlive();
+      return profile != nullptr && profile->Coins() >= ShopScene::UNLOCK_RANDOM_PRICE;
+    }
+    case When::RatePromptDue: {
+      const Profile* profile = Profile::InstanceIfAlive();
+      return profile != nullptr && profile->Level() == Rate::kPromptLevel &&
+             engine::Prefs::GetInt(Rate::RATE_SHOWED_KEY, -1) < 1;
+    }
+  }
+  return false;
 }
 
 void Autopilot::Update() {
@@ -143,6 +212,17 @@ void Autopilot::Update() {
         wanted = w;
       }
     }
+  // A key lying in the arena is worth a detour: a won match with it opens the chest room.
+  for (Key* key : engine::Engine::Current()->FindObjectsOfType<Key>()) {
+    const engine::GameObject* model = key->model.Get();
+    if (model == nullptr || !model->ActiveSelf()) continue;
+    float d = engine::Vector3::Distance(at, key->transform().Position());
+    if (d < foeDistance) {
+      goal = key->transform().Position();
+      foeDistance = d;
+      wanted = nullptr;
+    }
+  }
   // A player who stands on a weapon that will not come (still locked, say) walks on.
   const double clock = engine::Time::TimeSinceStart();
   if (wanted != nullptr && engine::Vector3::Distance(at, wanted->transform().Position()) < 1.0f) {

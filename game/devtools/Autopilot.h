@@ -34,6 +34,9 @@ class Autopilot : public engine::Component {
   // match runner keeps a result screen up until its line is out).
   bool holdTaps = false;
 
+  // When a screen's button is worth a tap besides being on screen.
+  enum class When { Always, ClosedChestAndKey, StarNotChosen, SettingsNotSeen, Interactable, ShopAffordable, RatePromptDue };
+
   // The screen button the autopilot is looking at (null in a match and when no screen
   // waits for a tap), where it lies ("RewardSkin/ClaimButton", empty when none), and
   // whether a tap at its centre reaches it.
@@ -49,6 +52,8 @@ class Autopilot : public engine::Component {
   // Taps the button that a tap reaches among those of the open screens (the topmost
   // one); true while a screen is up.
   bool PressScreens(engine::Input& input);
+  bool Wanted(When when, engine::GameObject& button) const;
+  bool settingsSeen_ = false;
   engine::Ref<engine::GameObject> lookingAt_;
   const char* lookingPath_ = "";
   bool lookingReachable_ = false;

@@ -81,37 +81,25 @@ class MatchRunnerTest : public engine::test::RuntimeTest {
   uint64_t felledIn_ = 0;
 };
 
-// After a win that fills both unlock bars, the arena reward opens over the outfit
-// reward, both over the result screen. The autopilot must tap what lies on top (the
-// arena's claim button), then the outfit's, and go on; aiming at the covered outfit
-// button kept runs going for ever.
-TEST_F(MatchRunnerTest, WithTwoRewardScreensUpTheAutopilotTapsTheTopOne) {
+// After a win that fills both unlock bars, the two reward screens come one after the
+// other over the result screen. The autopilot must claim the first, wait for the
+// second (the result screen lies bare for a moment in between) and claim it too.
+TEST_F(MatchRunnerTest, WithTwoRewardsDueTheAutopilotClaimsEachInTurn) {
   StartRun(2);
   RunFrames(2);
   // The arena bar fills at every one of the first wins; the outfit bar needs a push.
   OutfitItem::Instance()->SetUnlockProgress(0.9f);
 
   std::string outfit, arena;  // what the reward screens offered
-  bool bothOpen = false;
-  bool arenaClosedFirst = false;
-  std::string lookedAtWithBoth;
+  bool bothOpen = false;      // the second reward waits until the first is claimed
   const bool quit = RunUntilQuit(200, [&] {
     WinEveryMatch();
-    const bool skin = Loaded(SceneID::RewardSkin), arenaUp = Loaded(SceneID::RewardArena);
+    if (Loaded(SceneID::RewardSkin) && Loaded(SceneID::RewardArena)) bothOpen = true;
     if (const RewardSkin* screen = E().FindObjectOfType<RewardSkin>()) outfit = screen->skinInProgress;
     if (const RewardArena* screen = E().FindObjectOfType<RewardArena>()) arena = screen->arenaInProgress;
-    // The button a tap would reach while both are up (after its tap, the arena's
-    // button stops taking taps for a moment, and nothing is reachable).
-    if (skin && arenaUp) {
-      bothOpen = true;
-      if (autopilot_->LookingAtReachable()) lookedAtWithBoth = autopilot_->LookingAtPath();
-    }
-    if (bothOpen && skin && !arenaUp) arenaClosedFirst = true;
   });
-  ASSERT_TRUE(quit) << "the run never ended; the autopilot was at " << lookedAtWithBoth;
-  EXPECT_TRUE(bothOpen);
-  EXPECT_EQ(lookedAtWithBoth, "RewardArena/ClaimButton");
-  EXPECT_TRUE(arenaClosedFirst);
+  ASSERT_TRUE(quit) << "the run never ended; the autopilot was at " << autopilot_->LookingAtPath();
+  EXPECT_FALSE(bothOpen);
   EXPECT_EQ(failures_, 0);
   ASSERT_EQ(lines_.size(), 2u);
   for (const std::string& line : lines_) EXPECT_NE(line.find(" result=won "), std::string::npos) << line;
@@ -154,6 +142,9 @@ TEST_F(MatchRunnerTest, AStuckScreenEndsTheRunAfterAMinute) {
     const char* name;
     void (*jam)(engine::GameObject& start);
     const char* says;
+    // With nothing reachable the first button on the autopilot's list is named: the
+    // settings, which it looks at once before its first match.
+    const char* at;
   };
   const std::vector<Case> cases = {
       {"covered by a screen with no button",
@@ -163,10 +154,10 @@ TEST_F(MatchRunnerTest, AStuckScreenEndsTheRunAfterAMinute) {
          cover->AddComponent<engine::RectTransform>();
          cover->AddComponent<engine::Image>();
        },
-       "which a tap cannot reach"},
+       "which a tap cannot reach", "Home/SettingsButton"},
       {"a button that does nothing",
        [](engine::GameObject& start) { start.GetComponent<engine::Button>()->SetInteractable(false); },
-       "Home/StartButton"},
+       "Home/StartButton", "Home/StartButton"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,10 +178,11 @@ TEST_F(MatchRunnerTest, AStuckScreenEndsTheRunAfterAMinute) {
     EXPECT_TRUE(lines_.empty());
     const double stoodStill = (frames_ - jammedAt) / 60.0;
     EXPECT_GE(stoodStill, MatchRunner::kStuckSeconds - 1.0);
-    EXPECT_LE(stoodStill, MatchRunner::kStuckSeconds + 2.0);
+    // The autopilot's one look at the settings screen may come first (about 2 s).
+    EXPECT_LE(stoodStill, MatchRunner::kStuckSeconds + 4.0);
     EXPECT_EQ(log.CountContaining("nothing has changed on the screens for 60 s"), 1);
     EXPECT_EQ(log.CountContaining("scenes: Home, Main"), 1);
-    EXPECT_EQ(log.CountContaining("the autopilot is at Home/StartButton"), 1);
+    EXPECT_EQ(log.CountContaining(std::string("the autopilot is at ") + c.at), 1);
     EXPECT_EQ(log.CountContaining(c.says), 1);
   }
 }

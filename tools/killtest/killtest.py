@@ -17,7 +17,9 @@ a random delay and looks at what is left on disk:
 
 A last uninterrupted match then shows the game still plays on the folder.
 
-The autopilot never spends coins, so any drop in coins is lost progress.
+The autopilot's one way of spending coins, an outfit bought in the shop, is in its
+log ("autopilot: buys an outfit for N coins"): the coin checks allow a run exactly what
+it spent that way, and any other drop in coins is lost progress.
 
 The delays come from --seed, so a round repeats the same schedule; where in the
 game each kill lands still depends on the machine's speed. Every problem is
@@ -53,6 +55,7 @@ PROFILE_MEMBERS = [
 MATCH_LINE = re.compile(
     r"^match (\d+): arena=(\S*) result=(won|lost|timeout) seconds=(\S+) "
     r"knockouts=(\d+) coins=(-?\d+) level=(-?\d+)$")
+SPENT_LINE = re.compile(r"^\[info\] autopilot: buys an outfit for (\d+) coins$")
 
 # Start-up (process start to the home screen) takes well under 0.1 s headless and a
 # match about a second, so a quarter of the kills go before 0.5 s and the rest are
@@ -77,6 +80,7 @@ class Run:
         self.rc = None
         self.lines = []  # (text, coins, level), complete lines only
         self.bad_lines = []
+        self.spent = 0  # coins the autopilot said it spent in the shop
 
     def name(self):
         if self.number == 0:
@@ -94,6 +98,11 @@ class Run:
                 self.lines.append((line, int(m.group(6)), int(m.group(7))))
             else:
                 self.bad_lines.append(line)
+        if self.err.exists():
+            for line in self.err.read_text(errors="replace").splitlines():
+                m = SPENT_LINE.search(line)
+                if m:
+                    self.spent += int(m.group(1))
 
     def last_line(self):
         return self.lines[-1] if self.lines else None
@@ -246,7 +255,7 @@ def check_log(run, on_profile):
 def check_lines(run, start_coins, start_level):
     problems = [f"unexpected line on standard output: {line!r:.200}" for line in run.bad_lines]
     for text, coins, level in run.lines:
-        if coins < start_coins or level < start_level:
+        if coins < start_coins - run.spent or level < start_level:
             problems.append(f'the game printed "{text}" though the store held coins={start_coins} '
                             f"level={start_level} when it started")
             break
@@ -258,12 +267,14 @@ def check_progress(coins, level, run, floor):
     last = run.last_line()
     if last is not None:
         text, line_coins, line_level = last
-        if coins < line_coins:
-            problems.append(f'coins went back: the store has coins={coins} but the killed run had printed "{text}"')
+        if coins < line_coins - run.spent:
+            problems.append(f'coins went back: the store has coins={coins} but the killed run had printed "{text}"'
+                            f" (and spent {run.spent} in the shop)")
         if level < line_level:
             problems.append(f'level went back: the store has level={level} but the killed run had printed "{text}"')
-    if floor.coins is not None and coins < floor.coins and (last is None or floor.coins > last[1]):
-        problems.append(f"coins went back: the store has coins={coins}, {floor.coins_from} found coins={floor.coins}")
+    if floor.coins is not None and coins < floor.coins - run.spent and (last is None or floor.coins > last[1]):
+        problems.append(f"coins went back: the store has coins={coins}, {floor.coins_from} found coins={floor.coins}"
+                        f" (and the run spent {run.spent} in the shop)")
     if floor.level is not None and level < floor.level and (last is None or floor.level > last[2]):
         problems.append(f"level went back: the store has level={level}, {floor.level_from} found level={floor.level}")
     return problems
@@ -419,9 +430,8 @@ def main(argv):
             if coins is None:
                 log("cannot go on without a readable profile")
                 return finish()
-            floor.reset(coins, level, f"the check after kill {number}")
-        else:
-            floor.raise_to(coins, level, f"the check after kill {number}")
+        # What passed is the new floor: lower than the last one only by what was spent.
+        floor.reset(coins, level, f"the check after kill {number}")
         max_coins, max_level = max(max_coins, coins), max(max_level, level)
         if number % 100 == 0 and number < args.kills:
             log(f"{number}/{args.kills} kills, {len(failures)} problems, {lines_seen} match lines, "
