@@ -81,8 +81,17 @@ shoot match-again --matches 1 --frames 900 &
 p_again=$!
 shoot result --matches 1 &
 p_result=$!
+# The screens between matches, opened straight, at the window size and the reference.
+screens=(Shop Settings ChestRoom)
+p_screens=()
+for sc in "${screens[@]}"; do
+  shoot "$sc" --scene "$sc" --frames 90 &
+  p_screens+=($!)
+  shoot "$sc-1080" --scene "$sc" --frames 90 --window 1080x1920 &
+  p_screens+=($!)
+done
 failed=0
-for p in $p_home $p_home_big $p_match $p_again $p_result; do wait "$p" || failed=1; done
+for p in $p_home $p_home_big $p_match $p_again $p_result "${p_screens[@]}"; do wait "$p" || failed=1; done
 if [ -s "$out/match.png" ] && [ -s "$out/match-again.png" ] && ! cmp -s "$out/match.png" "$out/match-again.png"; then
   echo "FAIL: two windowed runs on the fixed clock drew different pictures at frame 900 (match.png, match-again.png)"
   failed=1
@@ -171,6 +180,38 @@ case "$outcome" in
     ;;
 esac
 run_check result "${result_checks[@]}" || failed=1
+
+# The shop: its title, the random-outfit button with its label and price, the way back.
+shop=@Scenes/Shop.scene.json:Shop
+shop_checks=(--varied
+  --region "$shop/Title" 1% "$shop/Title"
+  --region "$shop/UnlockButton" 40% "$shop/UnlockButton"
+  --region "$shop/UnlockButton" 1% "$shop/UnlockButton/Label"
+  --region "$shop/UnlockButton" 0.5% "$shop/UnlockButton/Price/Icon"
+  --region "$shop/CloseButton" 1% "$shop/CloseButton/Label")
+# Settings: the three switches (on for a new profile) and the back button.
+settings=@Scenes/Settings.scene.json:Settings/Panel
+settings_checks=(--varied
+  --region "$settings/BackButton" 50% "$settings/BackButton"
+  --region "$settings/BackButton" 1% "$settings/BackButton/Label")
+for toggle in MusicToggle SoundToggle VibrateToggle; do
+  settings_checks+=(--region "$settings/$toggle" 1% "$settings/$toggle/Label"
+    --region "$settings/$toggle" 5% "$settings/$toggle/Track")
+done
+# The chest room: six closed chests, each with its free offer, under the title.
+chests=@Scenes/ChestRoom.scene.json:ChestRoom
+chest_checks=(--varied --region "$chests/Title" 1% "$chests/Title")
+for i in 1 2 3 4 5 6; do
+  chest_checks+=(--region "$chests/Chests/Chest$i" 10% "$chests/Chests/Chest$i/Chest/Body" "$chests/Chests/Chest$i/Chest/Lid"
+    --region "$chests/Chests/Chest$i" 3% "$chests/Chests/Chest$i/FreeButton")
+done
+for size in "540 960" "1080 1920"; do
+  suffix=""
+  [ "$size" = "1080 1920" ] && suffix="-1080"
+  run_check "Shop$suffix" --size $size "${shop_checks[@]}" || failed=1
+  run_check "Settings$suffix" --size $size "${settings_checks[@]}" || failed=1
+  run_check "ChestRoom$suffix" --size $size "${chest_checks[@]}" || failed=1
+done
 
 # The checks must tell the screens apart: neither screen's pass on the other's picture.
 if [ -s "$out/match.png" ] && "$check" "$out/match.png" "${home_checks[@]}" >/dev/null 2>&1; then
