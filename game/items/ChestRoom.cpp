@@ -156,23 +156,22 @@ void ChestRoom::OpenChest(ChestItemView& chest) {
   profile->SetKeyAmount(profile->KeyAmount() - 1);
   if (engine::Image* image = key.Get())
     image->SetColor(profile->KeyAmount() > 0 ? engine::Color::White() : engine::Color(0, 0, 0, 0.2f));
-  const bool isSpecial = openCount == bestPrizeIndex;
-  const ChestItemView::ChestItemData data = Draw();
-  chest.SetData(data, isSpecial);
-  chest.Open();
-  ClaimData(data);
-  ++openCount;
+  Reveal(chest);
   RefreshButton();
   Profile::Checkpoint();
 }
 
-void ChestRoom::OpenChestFromUI(ChestItemView& chest) {
+void ChestRoom::Reveal(ChestItemView& chest) {
   const bool isSpecial = openCount == bestPrizeIndex;
   const ChestItemView::ChestItemData data = Draw();
   chest.SetData(data, isSpecial);
   chest.Open();
   ClaimData(data);
   ++openCount;
+}
+
+void ChestRoom::OpenChestFromUI(ChestItemView& chest) {
+  Reveal(chest);
   Show(closeButton, true);
   Show(chest.Child(4), false);
   for (const auto& ref : chests)

@@ -114,5 +114,7 @@ class ChestRoom : public engine::Component, public SceneCallTarget {
   void UpdateCoins();
   // What the chest opened now holds; shows the surprise for the outfit prize.
   ChestItemView::ChestItemData Draw();
+  // The steps every opening shares, with or without a key: draw, show, pay, count.
+  void Reveal(ChestItemView& chest);
   void SetUpBestPrize();
 };
