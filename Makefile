@@ -31,9 +31,13 @@ play: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer. At -O1 with
+# line tables only, which the sanitizers' reports need, the build takes about half as
+# long as at -O2 with full debug information (CI runs on small machines too).
+ASAN_FLAGS := -O1 -g1 -DNDEBUG
 test-asan: setup
-	@$(CONFIGURE) -B $(ASAN_BUILD) -DKA_SANITIZE=ON -DKA_BENCH=OFF >/dev/null
+	@$(CONFIGURE) -B $(ASAN_BUILD) -DKA_SANITIZE=ON -DKA_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(ASAN_FLAGS)" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(ASAN_FLAGS)" >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
