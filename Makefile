@@ -4,6 +4,9 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 KILLS      ?= 1000
 GENERATOR  := -G Ninja
+# Full debug information by default; CI, which only needs the tests to pass, builds with
+# DEBUG_INFO=-g0, a quarter faster.
+DEBUG_INFO ?= -g
 CONFIGURE  := cmake -S . $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKA_WERROR=ON
 
 .PHONY: setup configure build play test test-asan kill-test bench bench-render clean
@@ -12,7 +15,7 @@ setup:
 	@bash scripts/setup
 
 configure: setup
-	@$(CONFIGURE) -B $(BUILD) >/dev/null
+	@$(CONFIGURE) -B $(BUILD) -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG" >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
