@@ -32,8 +32,6 @@ using Data = ChestItemView::ChestItemData;
 
 class ChestRoomTest : public match_test::MatchTest {
  protected:
-  bool Loaded(SceneID id) { return E().Scenes().GetSceneByName(SceneName(id)) != nullptr; }
-  SceneMaster& SM() { return *SceneMaster::Instance(); }
   Profile& P() { return *Profile::Instance(); }
 
   // The outfit catalogue over this list (templates in the shipped folder), nothing owned
@@ -340,13 +338,7 @@ class ResultKeyTest : public ChestRoomTest {
     LoadMatch();
     Match().Play();
     Key::Holding = holding;
-    if (win) {
-      for (CharacterBase* enemy : Enemies()) enemy->Die();
-    } else {
-      Match().Player()->Die();
-    }
-    RunFrames(182);
-    ASSERT_TRUE(Loaded(SceneID::Result));
+    EndMatch(win);
   }
 };
 

@@ -23,20 +23,11 @@ namespace {
 
 class ResultTest : public match_test::MatchTest {
  protected:
-  bool Loaded(SceneID id) { return E().Scenes().GetSceneByName(SceneName(id)) != nullptr; }
-  SceneMaster& SM() { return *SceneMaster::Instance(); }
-
   // Plays a match to its end and waits until the result screen is open.
   void FinishMatch(bool win) {
     LoadMatch();
     Match().Play();
-    if (win) {
-      for (CharacterBase* enemy : Enemies()) enemy->Die();
-    } else {
-      Match().Player()->Die();
-    }
-    RunFrames(182);
-    ASSERT_TRUE(Loaded(SceneID::Result));
+    EndMatch(win);
     ASSERT_EQ(Gameplay::Win(), win);
   }
   // Opens a screen through the scene flow and lets it build.

@@ -23,8 +23,6 @@ namespace {
 
 class RewardScreensTest : public match_test::MatchTest {
  protected:
-  bool Loaded(SceneID id) { return E().Scenes().GetSceneByName(SceneName(id)) != nullptr; }
-  SceneMaster& SM() { return *SceneMaster::Instance(); }
   engine::GameObject* At(const std::string& path) {
     const auto slash = path.find('/');
     engine::GameObject* root = E().FindGameObject(path.substr(0, slash));
@@ -45,9 +43,7 @@ class RewardScreensTest : public match_test::MatchTest {
     OutfitItem::Instance()->SetUnlockProgress(0.75f);
     LoadMatch();
     Match().Play();
-    for (CharacterBase* enemy : Enemies()) enemy->Die();
-    RunFrames(182);
-    ASSERT_TRUE(Loaded(SceneID::Result));
+    EndMatch(true);
     RunSeconds(1.7);  // both bars have run
   }
 };

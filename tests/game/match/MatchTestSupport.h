@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/core/Engine.h"
+#include "game/foundation/SceneMaster.h"
 #include "game/match/CharacterBase.h"
 #include "game/match/Gameplay.h"
 #include "game/match/PlayerSpawner.h"
@@ -19,6 +22,19 @@ class MatchTest : public engine::test::RuntimeTest {
     RunFrames(2);
   }
   Gameplay& Match() { return *Gameplay::Instance(); }
+  bool Loaded(SceneID id) { return E().Scenes().GetSceneByName(SceneName(id)) != nullptr; }
+  SceneMaster& SM() { return *SceneMaster::Instance(); }
+  // Ends a started match (every opponent down, or the player) and waits for the result
+  // screen, which opens 3 s later.
+  void EndMatch(bool win) {
+    if (win) {
+      for (CharacterBase* enemy : Enemies()) enemy->Die();
+    } else {
+      Match().Player()->Die();
+    }
+    RunFrames(182);
+    ASSERT_TRUE(Loaded(SceneID::Result));
+  }
   std::vector<CharacterBase*> Fighters() { return E().FindObjectsOfType<CharacterBase>(); }
   std::vector<CharacterBase*> Enemies() {
     std::vector<CharacterBase*> out;
