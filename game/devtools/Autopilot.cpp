@@ -11,6 +11,8 @@
 #include "game/foundation/Profile.h"
 #include "game/foundation/SceneMaster.h"
 #include "game/items/ChestRoom.h"
+#include "game/screens/Leaderboard.h"
+#include "game/screens/Missions.h"
 #include "game/screens/Rate.h"
 #include "game/screens/Shop.h"
 #include "game/extras/Key.h"
@@ -64,18 +66,29 @@ constexpr ScreenButton kScreenButtons[] = {
     // The rate prompt: five stars, then submit.
     {SceneID::Home, "Home/RatePanel/Content/Box/Stars/Star4", 1.0, Autopilot::When::StarNotChosen},
     {SceneID::Home, "Home/RatePanel/Content/Box/RateButton", 0.5},
+    // Missions: claim what is done, then close; the board: watch the climb, then close.
+    // Listed before the home screen's buttons, which the two panels cover.
+    {SceneID::Main, "Overlay/Missions/Menu/Box/Row0/ClaimButton", 0.8, Autopilot::When::Interactable},
+    {SceneID::Main, "Overlay/Missions/Menu/Box/Row1/ClaimButton", 0.8, Autopilot::When::Interactable},
+    {SceneID::Main, "Overlay/Missions/Menu/Box/Row2/ClaimButton", 0.8, Autopilot::When::Interactable},
+    {SceneID::Main, "Overlay/Missions/Menu/Box/CloseButton", 1.5},
+    {SceneID::Main, "Overlay/Leaderboard/Panel/Box/CloseButton", 1.0, Autopilot::When::NotClimbing},
+    {SceneID::Home, "Home/MissionButton", 1.0, Autopilot::When::MissionClaimable},
+    {SceneID::Home, "Home/LeaderboardButton", 1.0, Autopilot::When::ClimbWorthSeeing},
     // A look at the settings once per run.
     {SceneID::Home, "Home/SettingsButton", 1.0, Autopilot::When::SettingsNotSeen},
     {SceneID::Home, "Home/StartButton", 1.0},
     // Before a fight: to the shop when an outfit is affordable, home when the rate
     // prompt waits there (the result screen leads straight to the next match).
     {SceneID::Gameplay, "MatchUI/StartPanel/ShopButton", 1.0, Autopilot::When::ShopAffordable},
-    {SceneID::Gameplay, "MatchUI/HomeButton", 1.0, Autopilot::When::RatePromptDue},
+    {SceneID::Gameplay, "MatchUI/HomeButton", 1.0, Autopilot::When::HomeWanted},
     {SceneID::Gameplay, "MatchUI/StartPanel", 1.0},
 };
 
 engine::GameObject* FindInScene(SceneID id, std::string_view path) {
   engine::Scene* scene = engine::Scenes().GetSceneByName(SceneName(id));
+  // What the boot scene keeps for the whole run has moved to the persistent scene.
+  if (id == SceneID::Main) scene = &engine::Scenes().PersistentScene();
   if (scene == nullptr) return nullptr;
   const size_t slash = path.find('/');
   const std::string_view root = path.substr(0, slash);
@@ -130,6 +143,7 @@ bool Autopilot::PressScreens(engine::Input& input) {
   input.Tap(at);
   lookingSince_ = now;  // one tap per look
   if (chosen->when == When::SettingsNotSeen) settingsSeen_ = true;
+  if (chosen->when == When::ClimbWorthSeeing) boardSeen_ = true;
   // Said in the log because it is the one tap that lowers the coins: the kill test
   // allows for it when it compares the saves with the last match line.
   if (chosen->when == When::Interactable && chosen->scene == SceneID::Shop)
@@ -161,12 +175,44 @@ bool Autopilot::Wanted(When when, engine::GameObject& button) const {
       const Profile* profile = Profile::InstanceIfAlive();
       return profile != nullptr && profile->Coins() >= ShopScene::UNLOCK_RANDOM_PRICE;
     }
-    case When::RatePromptDue: {
-      const Profile* profile = Profile::InstanceIfAlive();
-      return profile != nullptr && profile->Level() == Rate::kPromptLevel &&
-             engine::Prefs::GetInt(Rate::RATE_SHOWED_KEY, -1) < 1;
+    case When::RatePromptDue:
+      return RatePromptDue();
+    case When::MissionClaimable:
+      return MissionClaimable();
+    case When::ClimbWorthSeeing:
+      return ClimbWorthSeeing();
+    case When::NotClimbing: {
+      const Leaderboard* board = Leaderboard::Instance();
+      return board == nullptr || !board->Climbing();
     }
+    case When::HomeWanted:
+      return RatePromptDue() || MissionClaimable() || ClimbWorthSeeing();
   }
+  return false;
+}
+
+bool Autopilot::RatePromptDue() const {
+  const Profile* profile = Profile::InstanceIfAlive();
+  return profile != nullptr && profile->Level() == Rate::kPromptLevel &&
+         engine::Prefs::GetInt(Rate::RATE_SHOWED_KEY, -1) < 1;
+}
+
+bool Autopilot::MissionClaimable() const {
+  Achievement* missions = Achievement::Instance();
+  return missions != nullptr && missions->HasNew();
+}
+
+// A climb is worth a look the first time in a run, and whenever a drawn "get-ranks"
+// mission waits for it; a player does not open the board after every win.
+bool Autopilot::ClimbWorthSeeing() const {
+  if (!engine::Prefs::HasKey(Leaderboard::SHOWN_RANK_KEY) ||
+      engine::Prefs::GetInt(Leaderboard::SHOWN_RANK_KEY) <= Leaderboard::PlayerRank())
+    return false;
+  if (!boardSeen_) return true;
+  const Achievement* missions = Achievement::Instance();
+  if (missions == nullptr || !missions->data) return false;
+  for (const Mission& m : missions->data->dailyMissions)
+    if (m.achievement.id == "get-ranks" && !m.completed) return true;
   return false;
 }
 

@@ -35,7 +35,19 @@ class Autopilot : public engine::Component {
   bool holdTaps = false;
 
   // When a screen's button is worth a tap besides being on screen.
-  enum class When { Always, ClosedChestAndKey, StarNotChosen, SettingsNotSeen, Interactable, ShopAffordable, RatePromptDue };
+  enum class When {
+    Always,
+    ClosedChestAndKey,
+    StarNotChosen,
+    SettingsNotSeen,
+    Interactable,
+    ShopAffordable,
+    RatePromptDue,
+    MissionClaimable,  // a completed mission waits for its claim
+    ClimbWorthSeeing,  // the board has a climb to show that a player would look at
+    NotClimbing,       // the board's climb has ended
+    HomeWanted,        // before a match: something at home is worth the trip
+  };
 
   // The screen button the autopilot is looking at (null in a match and when no screen
   // waits for a tap), where it lies ("RewardSkin/ClaimButton", empty when none), and
@@ -54,6 +66,10 @@ class Autopilot : public engine::Component {
   bool PressScreens(engine::Input& input);
   bool Wanted(When when, engine::GameObject& button) const;
   bool settingsSeen_ = false;
+  bool boardSeen_ = false;
+  bool RatePromptDue() const;
+  bool MissionClaimable() const;
+  bool ClimbWorthSeeing() const;
   engine::Ref<engine::GameObject> lookingAt_;
   const char* lookingPath_ = "";
   bool lookingReachable_ = false;

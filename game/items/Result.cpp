@@ -10,6 +10,9 @@
 #include "game/items/OutfitItem.h"
 #include "game/match/Gameplay.h"
 #include "game/match/FighterLook.h"
+#include "game/match/Level.h"
+#include "game/screens/Leaderboard.h"
+#include "game/screens/Missions.h"
 
 KA_REGISTER_COMPONENT(Result)
 KA_REGISTER_COMPONENT(RewardSkin)
@@ -54,6 +57,15 @@ void Result::Awake() {
   if (keyBrought)
     if (Profile* profile = Profile::Instance()) profile->SetKeyAmount(profile->KeyAmount() + 1);
   if (engine::GameObject* g = chestRoomButton.Get()) g->SetActive(keyBrought);
+  // What the player did, for the daily missions, and a won match's climb on the board.
+  ReportMissionProgress("play-match");
+  if (win) {
+    ReportMissionProgress("win-match");
+    const Gameplay* match = Gameplay::Instance();
+    const Level* arena = match != nullptr ? match->level.Get() : nullptr;
+    Leaderboard::AddWin(arena != nullptr ? arena->levelNumber : 0);
+  }
+  if (keyBrought) ReportMissionProgress("collect-key");
   // Won or lost, the match is over: the pay, the keys picked up and the play counts
   // are kept from here on.
   Profile::Checkpoint();

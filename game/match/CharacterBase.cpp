@@ -12,6 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/data/SceneFile.h"
 #include "engine/ragdoll/Muscle.h"
+#include "game/foundation/AchievementEarned.h"
 #include "game/foundation/SoundManager.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
@@ -352,7 +353,10 @@ void CharacterBase::Punch(engine::Vector3 center) {
       fx->transform().SetPosition(center);  // at the blow, in world space
       fx->transform().SetRotation(engine::Quaternion::Identity());
     }
-  victim->TakeDamage(Damage(), DamageType::Punch);
+  {
+    BlowFrom blow(this);
+    victim->TakeDamage(Damage(), DamageType::Punch);
+  }
   if (CustomCharacter* body = victim->character.Get())
     body->Push(UnitFromTo(center, body->Position()), engine::Random::Range(0.0f, 0.5f));
 }
@@ -384,8 +388,22 @@ void CharacterBase::TakeDamage(float damage, DamageType damageType) {
   if (Health() <= 0 && Behaviour() != nullptr && Behaviour()->CanGetUp()) Die();
 }
 
+CharacterBase::BlowFrom::BlowFrom(const CharacterBase* attacker) : previous_(blowFrom_), previousCounted_(blowCounted_) {
+  blowFrom_ = attacker;
+  blowCounted_ = false;
+}
+
+CharacterBase::BlowFrom::~BlowFrom() {
+  blowFrom_ = previous_;
+  blowCounted_ = previousCounted_;
+}
+
 void CharacterBase::KnockOut(engine::Vector3 force) {
   ++knockOuts_;
+  if (blowFrom_ != nullptr && blowFrom_ != this && blowFrom_->isPlayer && !blowCounted_) {
+    blowCounted_ = true;
+    ReportMissionProgress("knock-out");
+  }
   engine::BehaviourPuppet* b = Behaviour();
   engine::RagdollPuppet* puppet = ragdollPuppet.Get();
   if (b == nullptr) return;
@@ -401,6 +419,7 @@ void CharacterBase::PickUp(Weapon* w) {
   weapon = w;
   w->OnPickUp(*this);
   UpdateAttackType();
+  if (isPlayer) ReportMissionProgress("pick-weapon");
 }
 
 void CharacterBase::Drop() {

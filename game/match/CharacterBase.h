@@ -144,6 +144,22 @@ class CharacterBase : public engine::Component {
   static void ResetForNewProcess() { knockOuts_ = 0; }
   void PickUp(Weapon* weapon);
   void Drop();
+
+  // Names who deals the blow applied while it lives (fists, a held, shot or thrown
+  // weapon), so that a knock-out it causes counts for them: one per blow, however
+  // many knock-outs the blow sets off.
+  class BlowFrom {
+   public:
+    explicit BlowFrom(const CharacterBase* attacker);
+    ~BlowFrom();
+    BlowFrom(const BlowFrom&) = delete;
+    BlowFrom& operator=(const BlowFrom&) = delete;
+
+   private:
+    const CharacterBase* previous_;
+    bool previousCounted_;
+  };
+
   // The attack sensor's trigger notices, relayed by its TriggerHelper.
   void OnSensorTriggerEnter(engine::Collider& other);
 
@@ -168,6 +184,8 @@ class CharacterBase : public engine::Component {
   engine::Ref<engine::BehaviourPuppet> behaviour_;
   float health_ = 1.0f;  // used when the fighter has no health bar
   static inline int knockOuts_ = 0;
+  static inline const CharacterBase* blowFrom_ = nullptr;
+  static inline bool blowCounted_ = false;
   int loseBalanceId_ = 0;
   int regainBalanceId_ = 0;
   int muscleCollisionId_ = 0;

@@ -21,7 +21,10 @@ void Bullet::OnTriggerEnter(engine::Collider& other) {
   if (other.IsTrigger() || !weapon_utils::InLayerMask(hitLayers, other.gameObject().Layer())) return;
   CharacterBase* fighter = other.gameObject().GetComponentInParent<CharacterBase>();
   if (fighter != nullptr && fighter == shooter.Get()) return;
-  if (fighter != nullptr) fighter->TakeDamage(damage, DamageType::Bullet);
+  if (fighter != nullptr) {
+    CharacterBase::BlowFrom blow(shooter.Get());
+    fighter->TakeDamage(damage, DamageType::Bullet);
+  }
   Hit();
 }
 

@@ -19,6 +19,7 @@ void MeleeWeapon::OnImpulse(CharacterBase& character, const engine::MuscleCollis
   if (c->contactCount() > 0 && owner != nullptr) {
     weapon_utils::SpawnAt(collisionFX.get(), c->GetContact(0).point, engine::Quaternion::Identity(),
                           &owner->transform());
+    CharacterBase::BlowFrom blow(owner);
     character.TakeDamage(engine::Random::Range(minDamage, maxDamage), DamageType::MeleeWeapon);
     if (CustomCharacter* body = character.character.Get())
       body->Push(weapon_utils::UnitFromTo(transform().Position(), body->Position()), engine::Random::Range(0.5f, 0.7f));

@@ -39,8 +39,10 @@ void SprayWeapon::OnDrop(CharacterBase& fighter) {
 
 bool SprayWeapon::Attack(CharacterBase& /*fighter*/) {
   if (CharacterBase* owner = Owner())
-    if (CharacterBase* target = owner->DetectTarget.Get())
+    if (CharacterBase* target = owner->DetectTarget.Get()) {
+      CharacterBase::BlowFrom blow(owner);
       target->TakeDamage(engine::Random::Range(minDamage, maxDamage), DamageType::Fire);
+    }
   return true;
 }
 

@@ -60,6 +60,7 @@ void ThrowWeapon::OnTriggerEnter(engine::Collider& other) {
   // Cleared first: the blow may end the match, and nothing it sets off may hit again.
   thrower = nullptr;
   weapon_utils::PlaySFX(SFXConst::THROW_HIT());
+  CharacterBase::BlowFrom blow(from);
   fighter->TakeDamage(engine::Random::Range(minDamage, maxDamage), DamageType::Thrower);
   CustomCharacter* body = fighter->character.Get();
   engine::Vector3 at = body != nullptr ? body->Position() : fighter->transform().Position();

@@ -1,7 +1,7 @@
 // gen_ui_sprites: draws the UI's sprites as white shapes on transparent PNGs, so that
 // an image's colour tints them.
 //
-//   gen_ui_sprites [out_dir]        (default: assets/UI)
+//   gen_ui_sprites [out_dir] [mission_icon_dir]   (defaults: assets/UI, assets)
 //
 //   rounded  128 x 128 rectangle with 32-pixel corners: the 9-slice for buttons and
 //            panels (the renderer cuts a quarter of the sprite off each side, so the
@@ -12,6 +12,11 @@
 //            the outer quarter; sliced it softens any rectangle's edges.
 //   arrow    128 x 128 triangle pointing up: off-screen markers, the marker over the
 //            player. Turn its object to point it elsewhere.
+//
+// Mission icons, 128 x 128, named by the mission ids (a mission's icon lies at the
+// resource path equal to its id): get-ranks (podium), knock-out (burst star),
+// win-match (trophy), play-match (play sign in a ring), collect-key (key),
+// pick-weapon (sword).
 //
 // Edges are anti-aliased by 16 x 16 samples per pixel; transparent pixels stay white so
 // that filtering never pulls a dark fringe in. The output is the same bytes every run.
@@ -83,6 +88,35 @@ bool Write(const std::filesystem::path& dir, const std::string& name, int size, 
   return true;
 }
 
+bool InCircle(double x, double y, double cx, double cy, double r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }
+bool InBox(double x, double y, double x0, double y0, double x1, double y1) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+// Within `r` of the segment (ax, ay)-(bx, by): a stroke with round ends.
+bool InStroke(double x, double y, double ax, double ay, double bx, double by, double r) {
+  const double vx = bx - ax, vy = by - ay;
+  const double t = std::clamp(((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
+  const double dx = x - (ax + t * vx), dy = y - (ay + t * vy);
+  return dx * dx + dy * dy <= r * r;
+}
+// Even-odd rule over the polygon's corners.
+bool InPolygon(double x, double y, const std::vector<std::pair<double, double>>& pts) {
+  bool in = false;
+  for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+    const auto [xi, yi] = pts[i];
+    const auto [xj, yj] = pts[j];
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+  }
+  return in;
+}
+std::vector<std::pair<double, double>> Star(double cx, double cy, double outer, double inner, int points) {
+  std::vector<std::pair<double, double>> pts;
+  for (int i = 0; i < points * 2; ++i) {
+    const double a = -M_PI / 2 + i * M_PI / points;
+    const double r = i % 2 == 0 ? outer : inner;
+    pts.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
+  }
+  return pts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,5 +160,32 @@ int main(int argc, char** argv) {
                   return x >= kMid - t * (kMid - kLeft) && x <= kMid + t * (kRight - kMid);
                 }));
   }
+
+  const std::filesystem::path icons = argc > 2 ? argv[2] : "assets";
+  std::filesystem::create_directories(icons, ec);
+  ok &= Write(icons, "get-ranks", 128, Shape(128, [](double x, double y) {
+                return InBox(x, y, 8, 64, 42, 120) || InBox(x, y, 47, 36, 81, 120) || InBox(x, y, 86, 80, 120, 120) ||
+                       InPolygon(x, y, Star(64, 16, 14, 6, 5));
+              }));
+  const auto burst = Star(64, 64, 60, 30, 8);
+  ok &= Write(icons, "knock-out", 128, Shape(128, [&burst](double x, double y) { return InPolygon(x, y, burst); }));
+  ok &= Write(icons, "win-match", 128, Shape(128, [](double x, double y) {
+                const bool cup = y >= 10 && y <= 66 && InCircle(x, y, 64, 20, 46) && InBox(x, y, 18, 10, 110, 66);
+                const bool handles = (InCircle(x, y, 20, 32, 16) && !InCircle(x, y, 20, 32, 8)) ||
+                                     (InCircle(x, y, 108, 32, 16) && !InCircle(x, y, 108, 32, 8));
+                return cup || handles || InBox(x, y, 56, 60, 72, 100) || InBox(x, y, 34, 100, 94, 118);
+              }));
+  ok &= Write(icons, "play-match", 128, Shape(128, [](double x, double y) {
+                const bool ring = InCircle(x, y, 64, 64, 60) && !InCircle(x, y, 64, 64, 48);
+                return ring || InPolygon(x, y, {{50, 36}, {50, 92}, {94, 64}});
+              }));
+  ok &= Write(icons, "collect-key", 128, Shape(128, [](double x, double y) {
+                const bool bow = InCircle(x, y, 34, 64, 28) && !InCircle(x, y, 34, 64, 13);
+                return bow || InBox(x, y, 58, 56, 122, 72) || InBox(x, y, 92, 72, 104, 92) || InBox(x, y, 110, 72, 122, 98);
+              }));
+  ok &= Write(icons, "pick-weapon", 128, Shape(128, [](double x, double y) {
+                return InPolygon(x, y, {{112, 8}, {120, 16}, {50, 86}, {42, 78}}) || InStroke(x, y, 30, 70, 58, 98, 7) ||
+                       InStroke(x, y, 40, 88, 16, 112, 6);
+              }));
   return ok ? 0 : 1;
 }
