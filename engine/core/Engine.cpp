@@ -502,16 +502,26 @@ void Engine::RunRoutines(bool endOfFrame) {
 }
 
 void Engine::StopRoutine(uint64_t id) {
-  RoutineEntry* r = FindRoutine(id);
-  if (r == nullptr || r->done) return;
-  r->done = true;
-  if (!r->running && r->handle) {
-    r->handle.destroy();
-    r->handle = {};
+  // A routine waiting on another takes it down with it. The list is swept only once the
+  // whole tree is stopped: a sweep in the middle (from a child, or from a destructor a
+  // frame runs) would free the entries this walk still stands on.
+  ++routinePassDepth_;
+  std::vector<uint64_t> pending{id};
+  while (!pending.empty()) {
+    const uint64_t current = pending.back();
+    pending.pop_back();
+    RoutineEntry* r = FindRoutine(current);
+    if (r == nullptr || r->done) continue;
+    r->done = true;
+    if (!r->running && r->handle) {
+      auto frame = r->handle;
+      r->handle = {};
+      frame.destroy();
+    }
+    for (auto& other : routines_)
+      if (other.parent == current && !other.done) pending.push_back(other.id);
   }
-  // A routine waiting on another takes it down with it.
-  for (auto& other : routines_)
-    if (other.parent == id && !other.done) StopRoutine(other.id);
+  --routinePassDepth_;
   if (routinePassDepth_ == 0) SweepRoutines();
 }
 

@@ -116,6 +116,40 @@ TEST_F(RoutineTest, StoppedWhenObjectDisabledOrDestroyed) {
   EXPECT_EQ(E().RunningRoutineCount(), 1u);
 }
 
+// A routine waiting on a chain of children goes down with its owner, whole: the stop
+// walks the chain while nothing is freed under it (ASan saw the old walk read freed
+// entries).
+TEST_F(RoutineTest, DestroyingAnOwnerMidWaitStopsItsWholeChain) {
+  struct Deep {
+    static Routine Leaf(Host* h) {
+      for (;;) co_await NextFrame{};
+      h->Mark("never");
+    }
+    static Routine Middle(Host* h) {
+      co_await Leaf(h);
+      h->Mark("never");
+    }
+    static Routine Top(Host* h) {
+      co_await Middle(h);
+      h->Mark("never");
+    }
+  };
+  for (bool destroy : {true, false}) {
+    SCOPED_TRACE(destroy);
+    GameObject* g = GameObject::Create("g");
+    auto* h = g->AddComponent<Host>();
+    h->StartRoutine(Deep::Top(h));
+    h->StartRoutine(Deep::Top(h));
+    RunFrames(3);
+    EXPECT_EQ(E().RunningRoutineCount(), 6u);
+    if (destroy) Object::Destroy(g);
+    else g->SetActive(false);
+    RunFrames(2);
+    EXPECT_EQ(E().RunningRoutineCount(), 0u);
+    EXPECT_TRUE(h == nullptr || destroy || h->log.empty());
+  }
+}
+
 TEST_F(RoutineTest, InactiveObjectCannotStartARoutine) {
   GameObject* a = GameObject::Create("a");
   auto* h = a->AddComponent<Host>();
