@@ -35,23 +35,28 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 std::string UsageText() {
   return "usage: knockabout [flags]\n"
-         "  --headless         no window and no sound, on a fixed 60 Hz frame clock\n"
-         "  --matches N        the autopilot plays N matches (1 to " +
+         "  --headless              no window and no sound, on a fixed 60 Hz frame clock\n"
+         "  --matches N             the autopilot plays N matches (1 to " +
          std::to_string(Options::kMaxMatches) +
          ") through the screens, then quits\n"
-         "  --frames N         quit in order after N frames (0 to " +
+         "  --frames N              quit in order after N frames (0 to " +
          std::to_string(std::numeric_limits<long>::max()) +
          ")\n"
-         "  --seed S           seed of the random generator (0 to " +
+         "  --seed S                seed of the random generator (0 to " +
          std::to_string(std::numeric_limits<uint64_t>::max()) +
          "; default: from the clock)\n"
-         "  --data-dir DIR     where saves live (default: $XDG_DATA_HOME/knockabout, else ~/.local/share/knockabout)\n"
-         "  --screenshot FILE  windowed: write a PNG of the last frame (with --frames N or --matches N), then quit\n"
-         "  --scene NAME       start in this scene instead of Home\n"
-         "  --fixed-clock      a window on the fixed 60 Hz frame clock\n"
-         "  --window WxH       the window's size in pixels (1 to 16384 each)\n"
-         "  --version          print the version and exit\n"
-         "  -h, --help         print this and exit\n";
+         "  --data-dir DIR          where saves live (default: $XDG_DATA_HOME/knockabout, else ~/.local/share/knockabout)\n"
+         "  --screenshot FILE       windowed: write a PNG of the last frame (with --frames N or --matches N), then quit\n"
+         "  --scene NAME            start in this scene instead of the splash\n"
+         "  --tap PATH              tap the button at PATH (\"Home/MissionButton\") once it is\n"
+         "                          on screen; repeatable, in order (scripted screenshots)\n"
+         "  --fixed-clock           a window on the fixed 60 Hz frame clock\n"
+         "  --window WxH            the window's size in pixels (1 to 16384 each)\n"
+         "  --remote-config URL     fetch remote configuration from this http:// address (wins over settings.json)\n"
+         "  --analytics-url URL     post analytics events to this http:// address (wins over settings.json)\n"
+         "  --crash-report-url URL  post crash reports to this http:// address (wins over settings.json)\n"
+         "  --version               print the version and exit\n"
+         "  -h, --help              print this and exit\n";
 }
 
 ParsedOptions ParseOptions(int argc, const char* const* argv) {
@@ -111,6 +116,17 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       const char* v = value();
       if (v == nullptr || *v == '\0') return fail("--scene needs a scene name");
       opt.scene = v;
+    } else if (a == "--tap") {
+      const char* v = value();
+      if (v == nullptr || *v == '\0') return fail("--tap needs an object path");
+      opt.taps.emplace_back(v);
+    } else if (a == "--remote-config" || a == "--analytics-url" || a == "--crash-report-url") {
+      const char* v = value();
+      if (v == nullptr || *v == '\0') return fail(std::string(a) + " needs an address");
+      std::string& field = a == "--remote-config" ? opt.remoteConfigUrl
+                           : a == "--analytics-url" ? opt.analyticsUrl
+                                                    : opt.crashReportUrl;
+      field = v;
     } else {
       return fail("unknown flag " + Quoted(a));
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct Options {
   // More than a day of matches on the headless clock; a bigger count is a typo.
@@ -16,9 +17,14 @@ struct Options {
   std::optional<uint64_t> seed;
   std::filesystem::path dataDir;
   std::filesystem::path screenshot;
-  std::string scene;        // start in this scene instead of Home (for screenshots)
+  std::string scene;        // start in this scene instead of the splash (for screenshots)
+  std::vector<std::string> taps;  // buttons to tap in turn once shown (for screenshots)
   bool fixedClock = false;  // a window on the fixed 60 Hz clock (scripted screenshots)
   int windowWidth = 0, windowHeight = 0;  // --window WxH, for screenshots at other sizes
+  // Service addresses for this run; they win over settings.json (empty: the file's).
+  std::string remoteConfigUrl;
+  std::string analyticsUrl;
+  std::string crashReportUrl;
   bool version = false;
   bool help = false;
 };

@@ -14,11 +14,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/Module.h"
 #include "engine/data/Prefs.h"
+#include "engine/platform/ServiceSettings.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Runtime.h"
 #include "app/Options.h"
 #include "game/devtools/Autopilot.h"
 #include "game/devtools/MatchRunner.h"
+#include "game/devtools/ScriptedTaps.h"
 #include "game/foundation/SceneMaster.h"
 
 namespace {
@@ -98,6 +100,12 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(config.engine.dataDir, ec);
 
+  config.crashHandler = true;
+  // Service addresses given for this run win over settings.json.
+  if (!opt.remoteConfigUrl.empty()) engine::ServiceSettings::Override("remote_config_url", opt.remoteConfigUrl);
+  if (!opt.analyticsUrl.empty()) engine::ServiceSettings::Override("analytics_url", opt.analyticsUrl);
+  if (!opt.crashReportUrl.empty()) engine::ServiceSettings::Override("crash_report_url", opt.crashReportUrl);
+
   engine::Runtime runtime(config);
   engine::Engine& e = runtime.GetEngine();
   engine::Log::Info(std::string("knockabout ") + KA_VERSION + (e.Headless() ? " (headless)" : "") + ", data in " +
@@ -106,7 +114,13 @@ int main(int argc, char** argv) {
   ShotAtQuit* shot = nullptr;
   if (!opt.screenshot.empty() && !e.Headless()) shot = &e.AddModule(std::make_unique<ShotAtQuit>(opt.screenshot));
 
-  e.Scenes().LoadScene(opt.scene.empty() ? std::string(SceneName(SceneID::Home)) : opt.scene);
+  // The splash starts the services, then opens the start scene.
+  e.Scenes().LoadScene(opt.scene.empty() ? std::string("Splash") : opt.scene);
+  if (!opt.taps.empty()) {
+    engine::GameObject* tapper = engine::GameObject::Create("ScriptedTaps");
+    engine::DontDestroyOnLoad(tapper);
+    tapper->AddComponent<ScriptedTaps>()->paths = opt.taps;
+  }
   bool timedOut = false;
   if (opt.matches) {
     engine::GameObject* driver = engine::GameObject::Create("Autopilot");
@@ -121,8 +135,12 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     };
   }
+  // KNOCKABOUT_CRASH_AT_FRAME=N: a fatal signal at frame N, for the crash-report test.
+  long crashAt = -1;
+  if (const char* at = std::getenv("KNOCKABOUT_CRASH_AT_FRAME"); at != nullptr && *at != '\0') crashAt = std::atol(at);
   long frame = 0;
   while (!e.HasQuit()) {
+    if (frame == crashAt) std::raise(SIGSEGV);
     if (g_stop != 0 || (opt.frames && frame >= *opt.frames)) {
       if (shot != nullptr && g_stop == 0 && !shot->Taken()) shot->Take();
       e.Quit();

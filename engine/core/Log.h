@@ -1,6 +1,8 @@
 #pragma once
 // The engine's log: one line per entry on standard error, "[info] ", "[warning] " or
 // "[error] " followed by the text. Tests install a capture to read and count lines.
+// Any thread may log: one lock orders the entries. A capture's Count functions take
+// that lock; Entries() does not, so read it only once background work has been joined.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,18 @@ void Write(LogLevel level, std::string_view text);
 
 // "[info] text" and so on: exactly the line that goes to standard error.
 std::string Format(LogLevel level, std::string_view text);
+
+// The last kRecentLines formatted lines, captured or not, are kept in fixed buffers so
+// that a crash report can include them. A line longer than kRecentLineMax bytes keeps
+// only its start; line breaks inside an entry become spaces.
+inline constexpr int kRecentLines = 64;
+inline constexpr int kRecentLineMax = 255;
+// Oldest first.
+std::vector<std::string> RecentLines();
+// Writes the same lines to `fd`, each ending in '\n'. Async-signal-safe: no locks, no
+// allocation, only write(); a line being logged on another thread at that moment may
+// come out torn.
+void WriteRecentTo(int fd);
 }  // namespace Log
 
 // While alive, every entry is recorded here as well. With echo off (the default) the

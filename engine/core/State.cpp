@@ -2,6 +2,8 @@
 // layers and the main-thread queue.
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <mutex>
 
 #include "engine/core/Application.h"
@@ -97,6 +99,8 @@ struct AppState {
   bool quitting = false;
   std::vector<std::string> urls;
   int width = 1080, height = 1920;
+  int viewportX = 0, viewportY = 0;
+  int windowWidth = 1080, windowHeight = 1920;
   float dpi = 480;
 };
 AppState g_app;
@@ -110,7 +114,12 @@ void ResetApplicationState(const EngineConfig& config) {
   g_app.headless = config.headless;
   g_app.width = config.screenWidth;
   g_app.height = config.screenHeight;
+  g_app.windowWidth = config.screenWidth;
+  g_app.windowHeight = config.screenHeight;
   g_app.dpi = config.screenDpi;
+  // A windowed run's screen is the window's size until its first frame reads the
+  // drawable; scenes loaded before then already see the strip of a wide window.
+  if (!config.headless) Screen::FitWindow(config.screenWidth, config.screenHeight);
 }
 void SetApplicationQuitting() { g_app.quitting = true; }
 }  // namespace detail
@@ -141,8 +150,38 @@ float Screen::Dpi() { return g_app.dpi; }
 void Screen::SetSize(int width, int height) {
   g_app.width = width;
   g_app.height = height;
+  g_app.viewportX = 0;
+  g_app.viewportY = 0;
+  g_app.windowWidth = width;
+  g_app.windowHeight = height;
 }
 void Screen::SetDpi(float dpi) { g_app.dpi = dpi; }
+int Screen::ViewportX() { return g_app.viewportX; }
+int Screen::ViewportY() { return g_app.viewportY; }
+int Screen::WindowWidth() { return g_app.windowWidth; }
+int Screen::WindowHeight() { return g_app.windowHeight; }
+void Screen::SetViewport(int x, int y, int width, int height) {
+  g_app.viewportX = x;
+  g_app.viewportY = y;
+  g_app.width = width;
+  g_app.height = height;
+}
+void Screen::FitWindow(int width, int height) {
+  const Area a = GameAreaFor(width, height);
+  g_app.windowWidth = width;
+  g_app.windowHeight = height;
+  SetViewport(a.x, a.y, a.width, a.height);
+}
+
+Screen::Area Screen::GameAreaFor(int width, int height) {
+  // Every screen is laid out for a portrait phone; a wider window would cut off its top
+  // and bottom and stretch the arena, so the game keeps to a phone-shaped strip.
+  // Integer compare: exactly 9:16 (1080 x 1920) is no wider.
+  if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * 16 <= static_cast<int64_t>(height) * 9)
+    return {0, 0, std::max(width, 0), std::max(height, 0)};
+  const int w = std::clamp(static_cast<int>(std::lround(static_cast<double>(height) * 9.0 / 16.0)), 1, width);
+  return {(width - w) / 2, 0, w, height};
+}
 
 // --- Layers ---
 namespace {

@@ -165,21 +165,36 @@ Vector2 StickDeadZone(Vector2 v) {
   return v * (scaled / m);
 }
 
-// Screen pixels per window point: a high-density display has more drawable pixels (what
+// Drawable pixels per window point: a high-density display has more drawable pixels (what
 // the screen counts) than the window has points (what SDL reports the mouse in). 1 when
 // the window is unknown (tests, headless).
 Vector2 PixelsPerPoint(SDL_Window* window) {
   int w = 0, h = 0;
   if (window != nullptr) SDL_GetWindowSize(window, &w, &h);
   if (w <= 0 || h <= 0) return {1, 1};
-  return {static_cast<float>(Screen::Width()) / static_cast<float>(w),
-          static_cast<float>(Screen::Height()) / static_cast<float>(h)};
+  return {static_cast<float>(Screen::WindowWidth()) / static_cast<float>(w),
+          static_cast<float>(Screen::WindowHeight()) / static_cast<float>(h)};
+}
+
+// Window pixels from the bottom left to the screen's, which may be a strip in the middle.
+Vector2 ToScreen(float x, float y) {
+  return {x - static_cast<float>(Screen::ViewportX()), y - static_cast<float>(Screen::ViewportY())};
 }
 
 // SDL counts window points from the top left; screens here count pixels from the bottom left.
 Vector2 FromWindow(Uint32 windowId, float x, float y) {
   const Vector2 k = PixelsPerPoint(SDL_WasInit(SDL_INIT_VIDEO) != 0 ? SDL_GetWindowFromID(windowId) : nullptr);
-  return {x * k.x, static_cast<float>(Screen::Height()) - y * k.y};
+  return ToScreen(x * k.x, static_cast<float>(Screen::WindowHeight()) - y * k.y);
+}
+
+// The black bars beside a wide window's strip show nothing, so a press there starts
+// nothing. A window that is all screen has no bars: its edge pixels count in full.
+bool InBars(Vector2 at) {
+  if (Screen::ViewportX() == 0 && Screen::ViewportY() == 0 && Screen::Width() == Screen::WindowWidth() &&
+      Screen::Height() == Screen::WindowHeight())
+    return false;
+  return at.x < 0 || at.y < 0 || at.x > static_cast<float>(Screen::Width()) ||
+         at.y > static_cast<float>(Screen::Height());
 }
 
 }  // namespace
@@ -244,8 +259,10 @@ void Input::SyncTextInput() {
     if (const RectTransform* rt = field->gameObject().GetComponent<RectTransform>()) {
       const Rect r = UiLayout::ScreenRect(*rt);
       const Vector2 k = PixelsPerPoint(SDL_GetKeyboardFocus());
-      SDL_Rect where{static_cast<int>(r.x / k.x),
-                     static_cast<int>((static_cast<float>(Screen::Height()) - r.y - r.height) / k.y),
+      const float x = r.x + static_cast<float>(Screen::ViewportX());
+      const float top = r.y + r.height + static_cast<float>(Screen::ViewportY());
+      SDL_Rect where{static_cast<int>(x / k.x),
+                     static_cast<int>((static_cast<float>(Screen::WindowHeight()) - top) / k.y),
                      static_cast<int>(r.width / k.x), static_cast<int>(r.height / k.y)};
       SDL_SetTextInputRect(&where);
     }
@@ -277,6 +294,9 @@ void Input::HandleMouseButton(const SDL_Event& e, bool down) {
   Vector2 before = mousePosition_;
   mousePosition_ = at;
   SetControlValue("<Mouse>/position", at, kSdlSource);
+  // A release always goes through, so that nothing stays held; one with no press
+  // before it reaches nobody.
+  if (down && InBars(at)) return;
   SetControlValue(path, down ? 1.0f : 0.0f, kSdlSource);
   if (down) {
     mouseButtonsHeld_ |= bit;
@@ -303,11 +323,15 @@ void Input::HandleMouseMotion(const SDL_Event& e) {
 void Input::HandleFinger(const SDL_Event& e) {
   const SDL_TouchFingerEvent& f = e.tfinger;
   if (f.touchId == SDL_MOUSE_TOUCHID) return;
-  Vector2 at{f.x * static_cast<float>(Screen::Width()), (1.0f - f.y) * static_cast<float>(Screen::Height())};
+  // SDL gives fingers in fractions of the window.
+  Vector2 at = ToScreen(f.x * static_cast<float>(Screen::WindowWidth()),
+                        (1.0f - f.y) * static_cast<float>(Screen::WindowHeight()));
   auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == f.fingerId; });
 
   if (e.type == SDL_FINGERDOWN) {
     if (it != touches_.end()) return;  // already down
+    // Not followed either: its moves and lift are then a finger never seen going down.
+    if (InBars(at)) return;
     // A new primary touch only once every finger has lifted.
     if (touches_.empty()) {
       primaryFinger_ = f.fingerId;

@@ -4,6 +4,10 @@
 // renderer's Render step, so components may call ImGui:: functions from OnGUI, and is
 // drawn over everything in AfterGui. A frame in which nobody drew anything draws nothing.
 // The window hands it every SDL event first.
+//
+// It has the whole window, also where a wide window's bars flank the game's strip:
+// ImGui's SDL back end reads the pointer in window points, and a panel in a bar hides
+// nothing of the game.
 #include <memory>
 
 union SDL_Event;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/camera/Camera.h"
+#include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
@@ -286,7 +287,12 @@ void Renderer::DrawFrame() {
   int width = 0, height = 0;
   if (SDL_Window* w = SDL_GL_GetCurrentWindow()) SDL_GL_GetDrawableSize(w, &width, &height);
   if (width <= 0 || height <= 0) return;
-  // The whole window first: what no camera covers stays black, not last frame's picture.
+  // The game keeps to its part of the window (the portrait strip of a wide window);
+  // worked out from the drawable itself, so a frame drawn before the window has told
+  // the screen its new size still lands inside the window.
+  const Screen::Area area = Screen::GameAreaFor(width, height);
+  // The whole window first: what no camera covers, the bars beside the game included,
+  // stays black, not last frame's picture.
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, width, height);
   glDepthMask(GL_TRUE);
@@ -412,7 +418,9 @@ void Renderer::DrawFrame() {
     }
     for (Camera* camera : cameras) {
       if (!camera->TargetTexture().empty()) continue;
-      const std::array<int, 4> vp = ViewportPixels(*camera, width, height);
+      std::array<int, 4> vp = ViewportPixels(*camera, area.width, area.height);
+      vp[0] += area.x;
+      vp[1] += area.y;
       Gpu::Target* kept = camera->DepthTexture() && vp[2] > 0 && vp[3] > 0
                               ? g.TargetFor(DepthTargetName(*camera), vp[2], vp[3])
                               : nullptr;
@@ -439,8 +447,8 @@ void Renderer::DrawFrame() {
   }
 
   glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, width, height);
-  if (ui_) uiDrawCalls_ = ui_->Draw(width, height);
+  glViewport(area.x, area.y, area.width, area.height);
+  if (ui_) uiDrawCalls_ = ui_->Draw(area.x, area.y, area.width, area.height);
 }
 
 std::string Renderer::DepthTargetName(const Camera& camera) {

@@ -8,8 +8,13 @@
 // context; the renderer draws into it during the frame's Render and AfterGui steps and
 // the window swaps at EndFrame. Headless runs never create one.
 //
+// The screen (engine::Screen) is the window, or the centred portrait strip of a window
+// wider than 9:16: the cameras and the UI draw inside it, and the bars either side stay
+// black. The debug overlay has the whole window, so its panels can sit in the bars
+// rather than over the game; a capture reads the whole window.
+//
 // Cameras: every enabled camera draws, lowest depth first, into its viewport rectangle
-// of the window, after clearing it as its clear flags say, and shows only the colliders
+// of the screen, after clearing it as its clear flags say, and shows only the colliders
 // on layers its culling mask sees; fog and blob shadows are worked out for each camera.
 // Cameras with a target texture draw into that render texture instead, before the
 // window's cameras; an Image shows it as the sprite "RenderTexture/<name>".
@@ -73,7 +78,8 @@ struct CapturedFrame {
   std::vector<uint8_t> rgba;
   // (x, y) from the top-left corner of the picture.
   std::array<uint8_t, 4> At(int x, int y) const;
-  // (x, y) in screen pixels, from the bottom-left corner as the UI and the input count.
+  // (x, y) in pixels from the bottom-left corner, as the UI and the input count; the
+  // window's, so a screen inside a wide window starts at (Screen::ViewportX(), ViewportY()).
   std::array<uint8_t, 4> AtScreen(int x, int y) const { return At(x, height - 1 - y); }
 };
 
@@ -134,7 +140,7 @@ class Renderer final : public Module {
   // Enabled cameras in drawing order: lower depth first, equal depths in the order
   // they were enabled.
   static std::vector<Camera*> CamerasInDrawOrder();
-  // A camera's viewport rectangle in pixels of a `width` x `height` window: x, y (from
+  // A camera's viewport rectangle in pixels of a `width` x `height` screen: x, y (from
   // the bottom left), width, height; edges fall on whole pixels so that neighbouring
   // viewports neither overlap nor leave a gap.
   static std::array<int, 4> ViewportPixels(const Camera& camera, int width, int height);

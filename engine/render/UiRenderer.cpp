@@ -76,7 +76,7 @@ UiSprite UiRenderer::Sprite(const std::string& path) {
   return sprite;
 }
 
-int UiRenderer::Draw(int width, int height) {
+int UiRenderer::Draw(int x, int y, int width, int height) {
   if (program_ == 0 || width <= 0 || height <= 0) return 0;
   ui_geometry::BuildScreen(mesh_, font_, fontTexture_, [this](const std::string& path) -> std::optional<UiSprite> {
     const std::string_view prefix = Camera::kRenderTexturePrefix;
@@ -86,7 +86,9 @@ int UiRenderer::Draw(int width, int height) {
   });
   if (mesh_.Batches().empty()) return 0;
 
-  glViewport(0, 0, width, height);
+  // The viewport also clips: what lies off the screen (a panel sliding in, say) stays
+  // out of the bars beside a wide window's strip.
+  glViewport(x, y, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -94,8 +96,8 @@ int UiRenderer::Draw(int width, int height) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(program_);
-  // The layout works on the engine's screen; it covers the whole window whatever the
-  // window's pixel count (high-density displays).
+  // The layout works on the engine's screen; it covers its part of the window whatever
+  // the window's pixel count (high-density displays).
   const float sw = Screen::Width() > 0 ? static_cast<float>(Screen::Width()) : static_cast<float>(width);
   const float sh = Screen::Height() > 0 ? static_cast<float>(Screen::Height()) : static_cast<float>(height);
   glUniform2f(uScreen_, sw, sh);
@@ -116,7 +118,7 @@ int UiRenderer::Draw(int width, int height) {
       const int x1 = static_cast<int>(std::lround((b.clip.x + b.clip.width) * toPixelsX));
       const int y1 = static_cast<int>(std::lround((b.clip.y + b.clip.height) * toPixelsY));
       glEnable(GL_SCISSOR_TEST);
-      glScissor(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+      glScissor(x + x0, y + y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
     } else {
       glDisable(GL_SCISSOR_TEST);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The UI pass on GL: builds the screen's UI geometry (UiGeometry.h) each frame, streams
-// it through one dynamic vertex buffer and draws its batches over the whole window with
-// alpha blending and no depth test. Owns the font atlas and the sprite textures (PNG
+// it through one dynamic vertex buffer and draws its batches over the screen's part of
+// the window with alpha blending and no depth test. Owns the font atlas and the sprite textures (PNG
 // resources, loaded once by path). Needs a current GL context.
 #include <functional>
 #include <memory>
@@ -21,9 +21,9 @@ class UiRenderer {
   UiRenderer& operator=(const UiRenderer&) = delete;
 
   bool Ready() const { return program_ != 0; }
-  // Draws the UI into the current framebuffer, `width` x `height` pixels; returns the
-  // draw calls it took.
-  int Draw(int width, int height);
+  // Draws the UI into the current framebuffer, over the `width` x `height` pixels at
+  // (x, y) from its bottom-left corner, and nowhere else; returns the draw calls it took.
+  int Draw(int x, int y, int width, int height);
   // The sprite's texture and size; texture 0 when the resource cannot be had (it is
   // then drawn as a plain rectangle, with one warning).
   UiSprite Sprite(const std::string& path);

@@ -13,6 +13,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/PointerDispatch.h"
 #include "engine/physics/Physics.h"
+#include "engine/platform/PlatformServices.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Window.h"
 #include "engine/tween/Tween.h"
@@ -95,6 +96,8 @@ Runtime::Runtime(RuntimeConfig config) {
   engine_->AddModule(std::make_unique<PointerDispatch>());
   prefs_ = &engine_->AddModule(std::make_unique<PrefsStore>(config.engine.dataDir));
   PrefsStore::SetCurrent(prefs_);
+  engine_->AddModule(std::make_unique<PlatformServices>(
+      PlatformServices::Options{config.engine.dataDir, config.crashHandler}));
   LoadPhysicsSettings(engine_->AddModule(std::make_unique<Physics>()));
   engine_->AddModule(std::make_unique<Tweens>());
   engine_->AddModule(std::make_unique<Animators>());

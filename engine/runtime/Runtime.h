@@ -20,6 +20,8 @@ struct RuntimeConfig {
   std::string windowTitle = "Knockabout";
   int windowWidth = 540;
   int windowHeight = 960;
+  // The fatal-signal handler that writes crash reports: the executable's, not a test's.
+  bool crashHandler = false;
 };
 
 class Runtime {

@@ -12,6 +12,11 @@
 
 namespace engine {
 
+namespace {
+constexpr float kPhoneDpi = 480.0f;
+constexpr float kPhoneWidth = 1080.0f;
+}  // namespace
+
 std::unique_ptr<Window> Window::Open(const std::string& title, int width, int height) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
     Log::Warning(std::string("no display (") + SDL_GetError() + ")");
@@ -53,8 +58,6 @@ std::unique_ptr<Window> Window::Open(const std::string& title, int width, int he
   window->window_ = w;
   window->context_ = context;
   window->SyncScreenSize();
-  float ddpi = 0;
-  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(w), &ddpi, nullptr, nullptr) == 0 && ddpi > 0) Screen::SetDpi(ddpi);
   return window;
 }
 
@@ -79,7 +82,11 @@ int Window::DrawableHeight() const {
 void Window::SyncScreenSize() {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
-  if (w > 0 && h > 0) Screen::SetSize(w, h);
+  if (w > 0 && h > 0) Screen::FitWindow(w, h);
+  // The window plays a phone whose screen it is: the game's strip is as many density
+  // units wide as a 1080-pixel phone at 480 dpi, whatever the monitor's own density,
+  // so what is sized in density units (the banner) keeps its share of the screen.
+  if (Screen::Width() > 0) Screen::SetDpi(kPhoneDpi * static_cast<float>(Screen::Width()) / kPhoneWidth);
 }
 
 void Window::SetPaused(bool paused) {

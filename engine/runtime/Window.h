@@ -28,8 +28,9 @@ class Window final : public Module {
   SDL_Window* Handle() const { return window_; }
   // Sees every SDL event the window pumps, before anybody else.
   void SetEventObserver(std::function<void(const SDL_Event&)> observer) { observer_ = std::move(observer); }
-  // Drawable size in pixels (the screen's size; more than the window's size on a
-  // high-density display).
+  // Drawable size in pixels (more than the window's size on a high-density display).
+  // The screen is all of it, or its centred 9:16 part when it is wider than that
+  // (Screen::FitWindow).
   int DrawableWidth() const;
   int DrawableHeight() const;
 

@@ -24,9 +24,21 @@ class Canvas final : public Component {
   int SortingOrder() const { return sortingOrder_; }
   void SetSortingOrder(int v) { sortingOrder_ = v; }
 
+  // Strips along the top and bottom of the screen that the platform keeps for itself
+  // (a banner advert), in screen pixels. Canvases lay out in the screen between them,
+  // scaled down where needed so that the whole reference resolution still fits; the
+  // platform's own overlays ignore them. A new engine starts with none.
+  static void SetScreenInsets(float topPixels, float bottomPixels);
+  static float TopInset();
+  static float BottomInset();
+  bool IgnoresScreenInsets() const { return ignoreInsets_; }
+  void SetIgnoresScreenInsets(bool v) { ignoreInsets_ = v; }
+  // Where this canvas's area starts above the screen's bottom edge, in pixels.
+  float BottomOffset() const;
+
   // Screen pixels per canvas unit.
   float ScaleFactor() const;
-  // The screen's size in canvas units.
+  // The canvas's area (the screen between the insets) in canvas units.
   Vector2 Size() const;
   // No canvas above this one.
   bool IsRootCanvas() const;
@@ -35,6 +47,7 @@ class Canvas final : public Component {
   Vector2 referenceResolution_ = kReferenceResolution;
   float matchWidthOrHeight_ = 0;
   int sortingOrder_ = 0;
+  bool ignoreInsets_ = false;
 };
 
 // Alpha and input switches for an object and everything below it. Groups multiply

@@ -24,9 +24,10 @@ Rect UnscaledRect(const GameObject& object, Vector2* pivot) {
   const RectTransform* rt = object.GetComponent<RectTransform>();
   const Canvas* canvas = object.GetComponent<Canvas>();
   if (canvas != nullptr && canvas->IsRootCanvas()) {
-    Vector2 size = canvas->Size();
-    if (pivot != nullptr) *pivot = {size.x * 0.5f, size.y * 0.5f};
-    return {0, 0, size.x, size.y};
+    const Vector2 size = canvas->Size();
+    const float y = canvas->BottomOffset() / canvas->ScaleFactor();
+    if (pivot != nullptr) *pivot = {size.x * 0.5f, y + size.y * 0.5f};
+    return {0, y, size.x, size.y};
   }
   Rect parent;
   const Transform* up = object.transform().Parent();

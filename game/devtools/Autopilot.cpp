@@ -15,6 +15,7 @@
 #include "game/screens/Missions.h"
 #include "game/screens/Rate.h"
 #include "game/screens/Shop.h"
+#include "game/services/AdsManager.h"
 #include "game/extras/Key.h"
 #include "engine/core/Log.h"
 #include "engine/data/Prefs.h"
@@ -47,6 +48,10 @@ struct ScreenButton {
 // pressed is what a tap reaches, and this order only says which covered button to wait
 // on when none can be reached, and which of two reachable ones a player would pick.
 constexpr ScreenButton kScreenButtons[] = {
+    // Over everything: an advert is closed once its close button shows (a rewarded one
+    // only then, so it is watched to the end), and the store's review dialog gets five stars.
+    {SceneID::Main, "AdFullScreen/AdClose", 0.5},
+    {SceneID::Main, "ReviewDialog/Card/Star5", 1.0},
     {SceneID::RewardSkin, "RewardSkin/ClaimButton", 1.0},
     {SceneID::RewardArena, "RewardArena/ClaimButton", 1.0},
     // A key won: into the chest room, and every chest opened while a key is left.
@@ -57,11 +62,14 @@ constexpr ScreenButton kScreenButtons[] = {
     {SceneID::ChestRoom, "ChestRoom/Chests/Chest4", 0.8, Autopilot::When::ClosedChestAndKey},
     {SceneID::ChestRoom, "ChestRoom/Chests/Chest5", 0.8, Autopilot::When::ClosedChestAndKey},
     {SceneID::ChestRoom, "ChestRoom/Chests/Chest6", 0.8, Autopilot::When::ClosedChestAndKey},
+    // Out of keys: one more for a rewarded advert when there is one to watch.
+    {SceneID::ChestRoom, "ChestRoom/GetMoreKeyButton", 1.0, Autopilot::When::RewardedReady},
     {SceneID::ChestRoom, "ChestRoom/CloseButton", 1.5},
     {SceneID::Result, "Result/ContinueButton", 2.5},
     {SceneID::Settings, "Settings/Panel/BackButton", 1.0},
     // In the shop: a random outfit while the coins last, then back.
     {SceneID::Shop, "Shop/UnlockButton", 1.0, Autopilot::When::Interactable},
+    {SceneID::Shop, "Shop/GetCoinButton", 1.0, Autopilot::When::RewardedForCoins},
     {SceneID::Shop, "Shop/CloseButton", 1.0},
     // The rate prompt: five stars, then submit.
     {SceneID::Home, "Home/RatePanel/Content/Box/Stars/Star4", 1.0, Autopilot::When::StarNotChosen},
@@ -144,6 +152,7 @@ bool Autopilot::PressScreens(engine::Input& input) {
   lookingSince_ = now;  // one tap per look
   if (chosen->when == When::SettingsNotSeen) settingsSeen_ = true;
   if (chosen->when == When::ClimbWorthSeeing) boardSeen_ = true;
+  if (chosen->when == When::RewardedForCoins) coinAdShop_ = button->GetComponentInParent<ShopScene>();
   // Said in the log because it is the one tap that lowers the coins: the kill test
   // allows for it when it compares the saves with the last match line.
   if (chosen->when == When::Interactable && chosen->scene == SceneID::Shop)
@@ -184,6 +193,17 @@ bool Autopilot::Wanted(When when, engine::GameObject& button) const {
     case When::NotClimbing: {
       const Leaderboard* board = Leaderboard::Instance();
       return board == nullptr || !board->Climbing();
+    }
+    case When::RewardedReady:
+    case When::RewardedForCoins: {
+      // Asked only once the ad layer has started, so the question never makes a manager.
+      if (!ZenobySDK::AdsManager::isInitialized() || !ZenobySDK::AdsManager::Instance()->IsRewardedAdReady()) return false;
+      if (when == When::RewardedReady) return true;
+      // One advert a shop visit: a player tops up for the outfit in view, not for ever.
+      const ShopScene* shop = button.GetComponentInParent<ShopScene>();
+      const Profile* profile = Profile::InstanceIfAlive();
+      return profile != nullptr && profile->Coins() < ShopScene::UNLOCK_RANDOM_PRICE && shop != nullptr &&
+             coinAdShop_.Get() != shop;
     }
     case When::HomeWanted:
       return RatePromptDue() || MissionClaimable() || ClimbWorthSeeing();

@@ -19,6 +19,8 @@ class Input;
 class CharacterBase;
 class Weapon;
 
+class ShopScene;
+
 class Autopilot : public engine::Component {
   KA_COMPONENT(Autopilot)
 
@@ -47,6 +49,8 @@ class Autopilot : public engine::Component {
     ClimbWorthSeeing,  // the board has a climb to show that a player would look at
     NotClimbing,       // the board's climb has ended
     HomeWanted,        // before a match: something at home is worth the trip
+    RewardedReady,     // a rewarded advert can be watched
+    RewardedForCoins,  // a rewarded advert can be watched and an outfit is out of reach
   };
 
   // The screen button the autopilot is looking at (null in a match and when no screen
@@ -67,6 +71,7 @@ class Autopilot : public engine::Component {
   bool Wanted(When when, engine::GameObject& button) const;
   bool settingsSeen_ = false;
   bool boardSeen_ = false;
+  engine::Ref<ShopScene> coinAdShop_;  // the shop visit whose coins came from an advert
   bool RatePromptDue() const;
   bool MissionClaimable() const;
   bool ClimbWorthSeeing() const;

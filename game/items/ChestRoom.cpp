@@ -1,5 +1,7 @@
 #include "game/items/ChestRoom.h"
 
+#include "game/services/AdsManager.h"
+
 #include <string>
 
 #include "engine/anim/Animator.h"
@@ -185,6 +187,47 @@ void ChestRoom::ClaimData(const ChestItemView::ChestItemData& data) {
     return;
   }
   if (Profile* profile = Profile::Instance()) profile->SetCoins(profile->Coins() + data.gem);
+}
+
+// Both rewards come only once the advert has been watched to the end; a room that has
+// closed meanwhile still gets its key into the profile.
+void ChestRoom::GetMoreKey() {
+  ZenobySDK::AdsManager* ads = ZenobySDK::AdsManager::Instance();
+  if (ads == nullptr || !ads->IsRewardedAdReady()) {
+    tolvark::Utils::Toast(kNoVideo);
+    return;
+  }
+  engine::Ref<ChestRoom> self(this);
+  ads->setVideoRewardedListener([self] {
+    Profile* profile = Profile::Instance();
+    if (profile == nullptr) return;
+    profile->SetKeyAmount(profile->KeyAmount() + 1);
+    Profile::Checkpoint();
+    if (ChestRoom* room = self.Get()) {
+      if (engine::Image* image = room->key.Get()) image->SetColor(engine::Color::White());
+      room->RefreshButton();
+    }
+  });
+  ads->ShowRewardedAd("chest_more_key");
+}
+
+void ChestRoom::OpenChestByRV(ChestItemView& chest) {
+  ZenobySDK::AdsManager* ads = ZenobySDK::AdsManager::Instance();
+  if (ads == nullptr || !ads->IsRewardedAdReady()) {
+    tolvark::Utils::Toast(kNoVideo);
+    return;
+  }
+  engine::Ref<ChestRoom> self(this);
+  engine::Ref<ChestItemView> which(&chest);
+  ads->setVideoRewardedListener([self, which] {
+    ChestRoom* room = self.Get();
+    ChestItemView* view = which.Get();
+    if (room == nullptr || view == nullptr || view->chest() == nullptr || !view->chest()->ActiveSelf()) return;
+    room->Reveal(*view);
+    room->RefreshButton();
+    Profile::Checkpoint();
+  });
+  ads->ShowRewardedAd("chest_open");
 }
 
 void ChestRoom::RefreshButton() {

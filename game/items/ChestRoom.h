@@ -60,6 +60,7 @@ class ChestRoom : public engine::Component, public SceneCallTarget {
 
  public:
   static constexpr const char* kNeedMoreKey = "Need more key";
+  static constexpr const char* kNoVideo = "No video right now, try again soon";
   // Where the best prize sits among the chests opened: never the first.
   static constexpr int kBestPrizeMin = 1, kBestPrizeMax = 2;
   static constexpr int kOutfitPrizeCoins = 10;
@@ -98,8 +99,10 @@ class ChestRoom : public engine::Component, public SceneCallTarget {
   void OpenChest(ChestItemView& chest);
   void OpenChestFromUI(ChestItemView& chest);
   // Rewarded openings and extra keys are not offered in this build.
-  void OpenChestByRV(ChestItemView&) {}
-  void GetMoreKey() {}
+  // A rewarded advert, watched to the end, opens this chest without a key.
+  void OpenChestByRV(ChestItemView& chest);
+  // A rewarded advert, watched to the end, gives one more key.
+  void GetMoreKey();
   void Close();
   void ClaimData(const ChestItemView::ChestItemData& data);
   void RefreshButton();

@@ -57,8 +57,9 @@ void CollectAnimation::Play(std::function<void()> onComplete) {
 
   // Screen pixels to the canvas's own units, measured from its lower-left corner.
   const float scale = std::max(engine::UiLayout::ScaleFactorOf(canvas->gameObject()), 1e-4f);
-  const engine::Vector2 a = engine::UiLayout::ScreenRect(*start).Center() * (1.0f / scale);
-  const engine::Vector2 b = engine::UiLayout::ScreenRect(*end).Center() * (1.0f / scale);
+  const engine::Vector2 origin{0, canvas->BottomOffset()};  // a banner strip below the canvas
+  const engine::Vector2 a = (engine::UiLayout::ScreenRect(*start).Center() - origin) * (1.0f / scale);
+  const engine::Vector2 b = (engine::UiLayout::ScreenRect(*end).Center() - origin) * (1.0f / scale);
 
   flight->flying = count;
   for (int i = 0; i < count; ++i) {

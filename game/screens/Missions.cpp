@@ -26,6 +26,9 @@ Achievement* g_instance = nullptr;
   return true;
 }();
 
+constexpr engine::Color kClaimColor{0.25f, 0.68f, 0.31f, 1};
+constexpr engine::Color kClaimLockedColor{0.35f, 0.38f, 0.45f, 1};
+
 // The mission's icon lies at the resource path equal to its id; none when missing.
 std::string IconPath(const std::string& id) {
   return id.empty() || engine::Resources::Resolve(id, {".png"}).empty() ? std::string() : id;
@@ -285,6 +288,9 @@ void MissionItemView::Refresh() {
   if (engine::Button* b = claimButton.Get()) {
     b->SetInteractable(m.completed);
     b->gameObject().SetActive(!m.claimed);
+    // Buttons here do not tint themselves: a claim not yet earned is drawn greyed out.
+    if (engine::Image* face = b->gameObject().GetComponent<engine::Image>())
+      face->SetColor(m.completed ? kClaimColor : kClaimLockedColor);
   }
   SetShown(completedObject.Get(), m.claimed);
 }

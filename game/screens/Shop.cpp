@@ -1,5 +1,7 @@
 #include "game/screens/Shop.h"
 
+#include "game/services/AdsManager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiLayout.h"
 #include "game/foundation/Profile.h"
+#include "game/foundation/SoundManager.h"
 #include "game/foundation/SceneMaster.h"
 #include "game/foundation/Utils.h"
 #include "game/items/OutfitItem.h"
@@ -357,4 +360,21 @@ bool ShopButton::CallByName(const std::string& method) {
   if (method == "OpenShop") OpenShop();
   else return false;
   return true;
+}
+
+void ShopScene::GetCoin() {
+  ZenobySDK::AdsManager* ads = ZenobySDK::AdsManager::Instance();
+  if (ads == nullptr || !ads->IsRewardedAdReady()) {
+    tolvark::Utils::Toast(kNoVideo);
+    return;
+  }
+  const int amount = rewardCoinAmount;
+  ads->setVideoRewardedListener([amount] {
+    Profile* profile = Profile::Instance();
+    if (profile == nullptr) return;
+    profile->SetCoins(profile->Coins() + amount);
+    Profile::Checkpoint();
+    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySFX(SFXConst::UI_COIN());
+  });
+  ads->ShowRewardedAd("shop_get_coin");
 }

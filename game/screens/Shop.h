@@ -76,6 +76,7 @@ class ShopScene : public Scene, public SceneCallTarget {
 
  public:
   static constexpr int UNLOCK_RANDOM_PRICE = 500;
+  static constexpr const char* kNoVideo = "No video right now, try again soon";
 
   template <class F>
   static void DeclareFields(F& f) {
@@ -113,8 +114,8 @@ class ShopScene : public Scene, public SceneCallTarget {
   float snapForce = 50;
 
   void UnlockRandom();
-  // Nothing to offer yet: coins for a rewarded advert come with the advert layer.
-  void GetCoin() {}
+  // Coins for a rewarded advert watched to the end: rewardCoinAmount of them.
+  void GetCoin();
   // Back to a fresh pre-match view in whatever outfit is equipped now.
   void Close();
   void OnItemSelected(const std::string& id);

@@ -48,6 +48,19 @@ TEST(OptionsTest, GoodLinesAreReadAsTheySay) {
          EXPECT_TRUE(o.fixedClock);
        }},
       {{"--screenshot", "a.png", "--frames", "3"}, [](const Options& o) { EXPECT_EQ(o.screenshot, "a.png"); }},
+      {{"--remote-config", "http://127.0.0.1:8080/config", "--analytics-url", "http://a/e", "--crash-report-url",
+        "http://c/r"},
+       [](const Options& o) {
+         EXPECT_EQ(o.remoteConfigUrl, "http://127.0.0.1:8080/config");
+         EXPECT_EQ(o.analyticsUrl, "http://a/e");
+         EXPECT_EQ(o.crashReportUrl, "http://c/r");
+       }},
+      // The parser takes any text: whether it is a usable address is the service's call.
+      {{"--analytics-url", "https://later.example"}, [](const Options& o) {
+         EXPECT_EQ(o.analyticsUrl, "https://later.example");
+         EXPECT_TRUE(o.remoteConfigUrl.empty());
+         EXPECT_TRUE(o.crashReportUrl.empty());
+       }},
       {{"--version"}, [](const Options& o) { EXPECT_TRUE(o.version); }},
       {{"--help"}, [](const Options& o) { EXPECT_TRUE(o.help); }},
       {{"-h"}, [](const Options& o) { EXPECT_TRUE(o.help); }},
@@ -94,6 +107,12 @@ TEST(OptionsTest, BadLinesAreRefusedWithTheReason) {
       {{"--data-dir"}, "--data-dir needs a folder"},
       {{"--scene", ""}, "--scene needs a scene name"},
       {{"--bogus"}, "unknown flag \"--bogus\""},
+      {{"--remote-config"}, "--remote-config needs an address"},
+      {{"--remote-config", ""}, "--remote-config needs an address"},
+      {{"--analytics-url"}, "--analytics-url needs an address"},
+      {{"--analytics-url", ""}, "--analytics-url needs an address"},
+      {{"--crash-report-url"}, "--crash-report-url needs an address"},
+      {{"--crash-report-url", ""}, "--crash-report-url needs an address"},
       {{"--matches", "0", "--help"}, "--matches"},
       {{"--screenshot", "a.png"}, "--screenshot needs a window and --frames N or --matches N"},
       {{"--screenshot", "a.png", "--headless", "--frames", "3"}, "--screenshot needs a window"},
@@ -111,7 +130,8 @@ TEST(OptionsTest, BadLinesAreRefusedWithTheReason) {
 TEST(OptionsTest, UsageNamesEveryFlag) {
   const std::string usage = UsageText();
   for (const char* flag : {"--headless", "--matches N", "--frames N", "--seed S", "--data-dir DIR", "--screenshot FILE",
-                           "--scene NAME", "--fixed-clock", "--window WxH", "--version", "-h, --help"})
+                           "--scene NAME", "--fixed-clock", "--window WxH", "--remote-config URL",
+                           "--analytics-url URL", "--crash-report-url URL", "--version", "-h, --help"})
     EXPECT_NE(usage.find(flag), std::string::npos) << flag;
   // Every flag the usage lists is one the parser takes.
   for (const char* flag : {"--headless", "--fixed-clock", "--version", "--help", "-h"})

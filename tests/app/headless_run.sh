@@ -8,14 +8,16 @@ trap 'rm -rf "$dir"' EXIT
 
 "$bin" --version | grep -Eq '^knockabout [0-9]+\.[0-9]+\.[0-9]+$'
 
-"$bin" --headless --frames 120 --data-dir "$dir/data" 2>"$dir/first.log"
+# 15 s: the splash waits its 10 s for a remote configuration there is none of, then
+# home opens and boots the game.
+"$bin" --headless --frames 900 --data-dir "$dir/data" 2>"$dir/first.log"
 grep -qx '\[warning\] Init game data!' "$dir/first.log"
 [ "$(grep -c 'Init game data!' "$dir/first.log")" -eq 1 ]
 [ -f "$dir/data/prefs.sqlite3" ]
 # Every log line has one of the three prefixes.
 ! grep -Ev '^\[(info|warning|error)\] ' "$dir/first.log"
 
-"$bin" --headless --frames 120 --data-dir "$dir/data" 2>"$dir/second.log"
+"$bin" --headless --frames 900 --data-dir "$dir/data" 2>"$dir/second.log"
 ! grep -q 'Init game data!' "$dir/second.log"
 ! grep -q '^\[error\]' "$dir/first.log" "$dir/second.log"
 

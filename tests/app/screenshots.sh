@@ -51,14 +51,19 @@ export DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1 SDL_VIDEODRIVER=x11 SDL_AUDIO
 unset WAYLAND_DISPLAY
 
 mkdir -p "$out"
+p_screens=()
 rm -f "$out"/*.png "$out"/*.log "$out"/*.txt
 seed=1
 
 # shoot NAME ARGS...: one run of the game with a fresh data folder; its picture is
-# OUT-DIR/NAME.png, its log NAME.log, what it printed NAME.txt.
+# OUT-DIR/NAME.png, its log NAME.log, what it printed NAME.txt. With NO_ADS=1 the ad
+# network fills nothing (settings.json), so no banner shrinks the layout and no advert
+# covers the screen that is checked.
 shoot() {
   local name="$1"
   shift
+  mkdir -p "$tmp/data-$name"
+  if [ -n "${NO_ADS:-}" ]; then echo '{"ads_fill_rate": 0}' >"$tmp/data-$name/settings.json"; fi
   "$bin" --seed "$seed" --fixed-clock --data-dir "$tmp/data-$name" --screenshot "$out/$name.png" "$@" \
     >"$out/$name.txt" 2>"$out/$name.log"
   local rc=$?
@@ -70,20 +75,35 @@ shoot() {
 }
 
 # The runs share the display and run side by side. The match is shot twice: on the
-# fixed clock, frame 900 of a window is the same picture every time.
-shoot home --frames 90 &
+# fixed clock, frame 1520 of a window is the same picture every time. Runs that go
+# through the splash spend its 10 s waiting for a remote configuration there is none of.
+shoot home --scene Home --frames 90 &
 p_home=$!
-shoot home-1080 --frames 90 --window 1080x1920 &
+shoot home-1080 --scene Home --frames 90 --window 1080x1920 &
 p_home_big=$!
-shoot match --matches 1 --frames 900 &
+NO_ADS=1 shoot match --matches 1 --frames 1520 &
 p_match=$!
-shoot match-again --matches 1 --frames 900 &
+NO_ADS=1 shoot match-again --matches 1 --frames 1520 &
 p_again=$!
-shoot result --matches 1 &
+NO_ADS=1 shoot result --matches 1 &
 p_result=$!
+# The splash filling its bar; the interstitial that follows a match, with the banner
+# under the shrunk home screen behind it; the missions and the leaderboard, opened
+# from home.
+shoot splash --frames 200 &
+p_splash=$!
+shoot advert --matches 1 &
+p_advert=$!
+for size in 540x960 1080x1920; do
+  suffix=""
+  [ "$size" = 1080x1920 ] && suffix="-1080"
+  shoot "missions$suffix" --scene Home --tap Home/MissionButton --frames 150 --window "$size" &
+  p_screens+=($!)
+  shoot "leaderboard$suffix" --scene Home --tap Home/LeaderboardButton --frames 150 --window "$size" &
+  p_screens+=($!)
+done
 # The screens between matches, opened straight, at the window size and the reference.
 screens=(Shop Settings ChestRoom)
-p_screens=()
 for sc in "${screens[@]}"; do
   shoot "$sc" --scene "$sc" --frames 90 &
   p_screens+=($!)
@@ -91,9 +111,9 @@ for sc in "${screens[@]}"; do
   p_screens+=($!)
 done
 failed=0
-for p in $p_home $p_home_big $p_match $p_again $p_result "${p_screens[@]}"; do wait "$p" || failed=1; done
+for p in $p_home $p_home_big $p_match $p_again $p_result $p_splash $p_advert "${p_screens[@]}"; do wait "$p" || failed=1; done
 if [ -s "$out/match.png" ] && [ -s "$out/match-again.png" ] && ! cmp -s "$out/match.png" "$out/match-again.png"; then
-  echo "FAIL: two windowed runs on the fixed clock drew different pictures at frame 900 (match.png, match-again.png)"
+  echo "FAIL: two windowed runs on the fixed clock drew different pictures at frame 1520 (match.png, match-again.png)"
   failed=1
 fi
 
@@ -130,13 +150,54 @@ home_checks=(--varied
 run_check home --size 540 960 "${home_checks[@]}" || failed=1
 run_check home-1080 --size 1080 1920 "${home_checks[@]}" || failed=1
 
+# ---- Home in a landscape window ---------------------------------------------------
+# A window wider than a phone shows the whole portrait layout in the centred 9:16 strip
+# between black bars: the top bar's counters and the start button are all there, and
+# nothing is drawn in the bars. Where the UI objects lie comes from the layout of the
+# portrait picture (home.png), moved into the strip.
+land_w=960
+land_h=540
+strip_w=$(((land_h * 9 + 8) / 16))
+strip_x=$(((land_w - strip_w) / 2))
+# in_strip REF: the rectangle of UI object REF on home.png, as X0,Y0,X1,Y1 fractions of
+# the landscape picture; nothing when it cannot be had.
+in_strip() {
+  "$check" "$out/home.png" --describe "$1" 2>/dev/null |
+    sed -n 's/^info: [^(]*(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\),\([0-9.]*\)).*/\1 \2 \3 \4/p' |
+    awk -v x="$strip_x" -v w="$strip_w" -v W="$land_w" \
+      '{ printf "%.4f,%s,%.4f,%s\n", (x + $1 * w) / W, $2, (x + $3 * w) / W, $4 }'
+}
+if shoot home-landscape --scene Home --frames 90 --window "${land_w}x${land_h}"; then
+  start_button=$(in_strip "$home/StartButton")
+  coins=$(in_strip "$home/TopBar/CoinCounter")
+  gems=$(in_strip "$home/TopBar/GemCounter")
+  if [ -z "$start_button" ] || [ -z "$coins" ] || [ -z "$gems" ]; then
+    echo "FAIL: home-landscape: no layout to compare with (home.png missing?)"
+    failed=1
+  else
+    bars=$(awk -v x="$strip_x" -v w="$strip_w" -v W="$land_w" \
+      'BEGIN { printf "0,0,%.4f,1 %.4f,0,1,1 %.4f,0,%.4f,1", (x - 1) / W, (x + w + 1) / W, x / W, (x + w) / W }')
+    read -r left_bar right_bar strip <<<"$bars"
+    run_check home-landscape --size "$land_w" "$land_h" --varied \
+      --tol 8 --region "$left_bar" 99.9% '#000000' --region "$right_bar" 99.9% '#000000' --tol 24 \
+      --region "$strip" 20% "$home/Background" \
+      --region "$start_button" 50% "$home/StartButton" \
+      --region "$start_button" 0.4% "$home/StartButton/Label" \
+      --region "$coins" 5% "$home/TopBar/CoinCounter/Icon" \
+      --region "$gems" 5% "$home/TopBar/GemCounter/Icon" || failed=1
+  fi
+else
+  failed=1
+fi
+# ---- end of Home in a landscape window ---------------------------------------------
+
 # The match: the autopilot pressed start and is fighting. The fighters stand in the
 # arena in their outfits' colours under the light: the player in the outfit of a new
 # profile with blue gloves, the others with red gloves, in colours of other outfits.
 # The HUD's controls are left out (the attack button is red too), and so are the
 # edges, where the markers of fighters out of sight sit.
 if grep -q '^match 1:' "$out/match.txt" 2>/dev/null; then
-  echo "FAIL: match: the match was over before frame 900: $(cat "$out/match.txt")"
+  echo "FAIL: match: the match was over before frame 1520: $(cat "$out/match.txt")"
   failed=1
 fi
 others=()
@@ -211,6 +272,47 @@ for size in "540 960" "1080 1920"; do
   run_check "Shop$suffix" --size $size "${shop_checks[@]}" || failed=1
   run_check "Settings$suffix" --size $size "${settings_checks[@]}" || failed=1
   run_check "ChestRoom$suffix" --size $size "${chest_checks[@]}" || failed=1
+done
+
+# The splash, 3.3 s in: the logo, the version, and the bar part filled (it grows with
+# the 10 s wait for a remote configuration there is none of).
+splash=@Scenes/Splash.scene.json:SplashCanvas
+run_check splash --size 540 960 \
+  --region all 40% "$splash/Background" \
+  --region "$splash/Logo" 5% "$splash/Logo" \
+  --region "$splash/VersionText" 1% "$splash/VersionText" \
+  --region "$splash/LoadingBar" 3% "$splash/LoadingBar/Fill" \
+  --region "$splash/LoadingBar" 30% "$splash/LoadingBar" || failed=1
+# After the match: the interstitial covers the result screen, its creative (a house
+# advert for one of the studio's games) in the middle, its countdown at the top and the
+# backdrop everywhere else; the banner strip under it is dimmed with the rest.
+run_check advert --size 540 960 --varied \
+  --region 0,0,1,0.12 60% '#0a0a0f' \
+  --region-max 0.12,0.2,0.88,0.8 30% '#0a0a0f' \
+  --region 0.3,0.02,0.7,0.08 1% '#ffffff' || failed=1
+# The missions menu over home: three rows, each with its name, its progress and its
+# claim button (greyed while nothing is done), and the way back; the leaderboard: seven
+# rows, the player's lit, and the way back. Checked at both sizes.
+missions=@Scenes/Main.scene.json:Overlay/Missions/Menu/Box
+board=@Scenes/Main.scene.json:Overlay/Leaderboard/Panel/Box
+mission_checks=(--varied
+  --region "$missions/Title" 1% "$missions/Title"
+  --region "$missions/CloseButton" 50% "$missions/CloseButton")
+for i in 0 1 2; do
+  mission_checks+=(--region "$missions/Row$i" 0.25% "$missions/Row$i/Name"
+    --region "$missions/Row$i" 0.3% "$missions/Row$i/Progress"
+    --region "$missions/Row$i/ClaimButton" 50% '#5a6173')
+done
+board_checks=(--varied
+  --region "$board/Title" 1% "$board/Title"
+  --region "$board/CloseButton" 50% "$board/CloseButton"
+  --region "$board" 5% '#f5c442')
+for i in 0 1 2 3 4 5 6; do board_checks+=(--region "$board/Row$i" 0.3% '#ffffff'); done
+for size in "540 960" "1080 1920"; do
+  suffix=""
+  [ "$size" = "1080 1920" ] && suffix="-1080"
+  run_check "missions$suffix" --size $size "${mission_checks[@]}" || failed=1
+  run_check "leaderboard$suffix" --size $size "${board_checks[@]}" || failed=1
 done
 
 # The checks must tell the screens apart: neither screen's pass on the other's picture.

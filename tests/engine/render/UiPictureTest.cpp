@@ -176,7 +176,7 @@ TEST_F(WindowTest, CanvasIsDrawnOverTheCamerasAndCaptured) {
 }
 
 TEST_F(WindowTest, CamerasDrawByDepthIntoTheirViewportsAndSeeOnlyTheirLayers) {
-  OPEN_OR_SKIP(200, 100);
+  OPEN_OR_SKIP(200, 356);  // no wider than a phone: the cameras share the whole window
   constexpr int kBallLayer = 9;
   Camera* under = NewCamera("under", Color::Blue(), -1);  // the whole window, drawn first
   Camera* left = NewCamera("left", Color::Red(), 0);
@@ -201,10 +201,10 @@ TEST_F(WindowTest, CamerasDrawByDepthIntoTheirViewportsAndSeeOnlyTheirLayers) {
   EXPECT_EQ(R().DrawnPrimitives(), 4);
   EXPECT_EQ(R().DrawCalls(), 4);
   CapturedFrame f = Capture();
-  EXPECT_PIXEL(f, 5, 5, 255, 0, 0);      // the left camera's background over the blue
-  EXPECT_PIXEL(f, 195, 95, 0, 255, 0);   // the right one's
-  EXPECT_PIXEL(f, 150, 50, 0, 255, 0);   // no ball on its layer
-  const Rgba ball = f.AtScreen(50, 50);  // the lit white ball in the left view
+  EXPECT_PIXEL(f, 5, 5, 255, 0, 0);       // the left camera's background over the blue
+  EXPECT_PIXEL(f, 195, 350, 0, 255, 0);  // the right one's
+  EXPECT_PIXEL(f, 150, 50, 0, 255, 0);    // no ball on its layer
+  const Rgba ball = f.AtScreen(50, 178);  // the lit white ball in the left view
   EXPECT_GT(ball[1], 100) << Show(ball);
   EXPECT_GT(ball[2], 100) << Show(ball);
 
@@ -222,11 +222,11 @@ TEST_F(WindowTest, CamerasDrawByDepthIntoTheirViewportsAndSeeOnlyTheirLayers) {
   RunFrames(1);
   CapturedFrame h = Capture();
   EXPECT_PIXEL(h, 5, 5, 0, 0, 255);
-  EXPECT_PIXEL(h, 195, 95, 0, 0, 255);
+  EXPECT_PIXEL(h, 195, 350, 0, 0, 255);
 }
 
 TEST_F(WindowTest, ACameraThatKeepsItsDepthStillDrawsItsPictureAndHoldsTheDepth) {
-  OPEN_OR_SKIP(200, 100);
+  OPEN_OR_SKIP(200, 356);  // no wider than a phone: the cameras share the whole window
   Camera* under = NewCamera("under", Color::Blue(), -1);
   Camera* keeper = NewCamera("keeper", Color::Red(), 0);
   keeper->SetRect({0, 0, 0.5f, 1});
@@ -240,15 +240,15 @@ TEST_F(WindowTest, ACameraThatKeepsItsDepthStillDrawsItsPictureAndHoldsTheDepth)
   R().SetColorProvider([](const Collider&) -> std::optional<Color> { return Color::White(); });
   RunFrames(1);
   CapturedFrame f = Capture();
-  EXPECT_PIXEL(f, 5, 5, 255, 0, 0);     // its own background, in its half
-  EXPECT_PIXEL(f, 195, 95, 0, 0, 255);  // the camera under it shows in the other half
-  EXPECT_GT(f.AtScreen(50, 50)[1], 100) << "the ball is drawn to the window too";
+  EXPECT_PIXEL(f, 5, 5, 255, 0, 0);      // its own background, in its half
+  EXPECT_PIXEL(f, 195, 350, 0, 0, 255);  // the camera under it shows in the other half
+  EXPECT_GT(f.AtScreen(50, 178)[1], 100) << "the ball is drawn to the window too";
   std::optional<Renderer::DepthImage> depth = R().ReadDepthTexture(*keeper);
   ASSERT_TRUE(depth.has_value());
   EXPECT_NE(R().DepthTextureOf(*keeper), 0u);
   EXPECT_EQ(depth->width, 100);
-  EXPECT_EQ(depth->height, 100);
-  EXPECT_LT(depth->At(50, 50), depth->At(2, 2)) << "the ball is nearer than the empty corner";
+  EXPECT_EQ(depth->height, 356);
+  EXPECT_LT(depth->At(50, 178), depth->At(2, 2)) << "the ball is nearer than the empty corner";
   EXPECT_FLOAT_EQ(depth->At(2, 2), 1.0f) << "nothing there: the far plane";
 
   // Under a camera that clears only depth, what lay there stays in its picture.
@@ -320,8 +320,13 @@ TEST_F(WindowTest, ScreenFollowsTheWindowAndFocusLossPauses) {
   OPEN_OR_SKIP(160, 240);
   RunFrames(1);
   Window& window = *runtime_->GetWindow();
-  EXPECT_EQ(Screen::Width(), window.DrawableWidth());
+  // Wider than a phone: the screen is the window's centred 9:16 strip.
+  const Screen::Area strip = Screen::GameAreaFor(window.DrawableWidth(), window.DrawableHeight());
+  EXPECT_LT(strip.width, window.DrawableWidth());
+  EXPECT_EQ(Screen::Width(), strip.width);
   EXPECT_EQ(Screen::Height(), window.DrawableHeight());
+  EXPECT_EQ(Screen::ViewportX(), strip.x);
+  EXPECT_EQ(Screen::WindowWidth(), window.DrawableWidth());
 
   auto* probe = GameObject::Create("probe")->AddComponent<PauseProbe>();
   std::vector<int> seen;

@@ -1,6 +1,7 @@
 // The chest room from its scene file, and the key a won match brings to it.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@
 #include "game/items/OutfitItem.h"
 #include "game/items/Result.h"
 #include "game/screens/KeyShortcut.h"
+#include "game/services/AdsManager.h"
+#include "game/services/StatManagerConstants.h"
+#include "engine/platform/AdNetwork.h"
+#include "engine/platform/RemoteConfig.h"
 #include "tests/game/items/ItemsFixture.h"
 #include "tests/game/match/MatchTestSupport.h"
 
@@ -380,6 +385,39 @@ TEST_F(ResultKeyTest, TheChestRoomButtonLeavesTheResultForTheRoom) {
   EXPECT_TRUE(Loaded(SceneID::ChestRoom));
   EXPECT_FALSE(Loaded(SceneID::Result));
   EXPECT_EQ(P().KeyAmount(), 1) << "a visit is played with one key";
+}
+
+}  // namespace
+
+namespace {
+
+// Out of keys, a rewarded advert watched to its end brings one more, and the room offers
+// the way to it only while a player could still use it; with nothing to watch the
+// button says so.
+TEST_F(ChestRoomTest, GetMoreKeyPaysAKeyForAWatchedAdvert) {
+  ChestRoom& room = OpenRoom();
+  room.OpenChest(Chest(room, 0));  // the visit's key
+  ASSERT_EQ(Profile::Instance()->KeyAmount(), 0);
+  ASSERT_TRUE(Shown(room.getMoreKeyButton));
+  room.GetMoreKey();  // no advert layer yet
+  RunFrames(2);
+  EXPECT_EQ(Profile::Instance()->KeyAmount(), 0);
+  ASSERT_FALSE(engine::ToastOverlay::Shown().empty());
+  EXPECT_EQ(engine::ToastOverlay::Shown().back(), ChestRoom::kNoVideo);
+
+  std::map<std::string, std::string> defaults;
+  ZenobySDK::StatManagerConstants::AddDefaults(defaults);
+  engine::RemoteConfig::SetDefaultsAsync(defaults);
+  ZenobySDK::AdsManager::Instance()->InitAfterATTrack();
+  RunSeconds(2.0);
+  ASSERT_TRUE(ZenobySDK::AdsManager::Instance()->IsRewardedAdReady());
+  room.GetMoreKey();
+  RunSeconds(engine::ads::CurrentConfig().rewardedDurationSeconds + 0.5);
+  EXPECT_EQ(Profile::Instance()->KeyAmount(), 1);
+  EXPECT_FALSE(Shown(room.getMoreKeyButton)) << "a key in hand: nothing more to fetch";
+  EXPECT_TRUE(engine::ads::TapClose());
+  room.OpenChest(Chest(room, 1));  // the advert's key
+  EXPECT_EQ(Profile::Instance()->KeyAmount(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // case needs one), and the way in from the match's pre-match view and back out.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@
 #include "game/items/OutfitItem.h"
 #include "game/match/Gameplay.h"
 #include "game/screens/Shop.h"
+#include "game/services/AdsManager.h"
+#include "game/services/StatManagerConstants.h"
+#include "engine/platform/AdNetwork.h"
+#include "engine/platform/RemoteConfig.h"
+#include "engine/ui/ToastOverlay.h"
 #include "tests/game/foundation/OnDisk.h"
 #include "tests/game/items/ItemsFixture.h"
 
@@ -104,10 +110,38 @@ TEST_F(ShopTest, FreshProfileShowsEveryOutfitWithTheDefaultEquippedAndOnDisplay)
   EXPECT_EQ(shop.pageCount, 2);
   EXPECT_FLOAT_EQ(shop.interval, 1.0f);
   EXPECT_FLOAT_EQ(shop.scroll->HorizontalNormalizedPosition(), 0.0f);
-  // The get-coin offer waits for the advert layer: shown, switched off, and harmless.
-  EXPECT_FALSE(shop.getCoinButton->Interactable());
+  // Coins for an advert: with no advert layer started there is nothing to watch, and
+  // the tap says so and pays nothing.
+  EXPECT_TRUE(shop.getCoinButton->Interactable());
   shop.GetCoin();
+  RunFrames(2);
   EXPECT_EQ(Player().Coins(), 0);
+  ASSERT_FALSE(engine::ToastOverlay::Shown().empty());
+  EXPECT_EQ(engine::ToastOverlay::Shown().back(), ShopScene::kNoVideo);
+}
+
+// The shop's coins and the chest room's key come only once the advert has played to
+// its end; one shown before any advert has loaded pays nothing.
+TEST_F(ShopTest, ARewardedAdvertPaysTheCoinsOnceWatchedToTheEnd) {
+  std::map<std::string, std::string> defaults;
+  ZenobySDK::StatManagerConstants::AddDefaults(defaults);
+  engine::RemoteConfig::SetDefaultsAsync(defaults);
+  ShopScene& shop = OpenShop();
+  ZenobySDK::AdsManager* ads = ZenobySDK::AdsManager::Instance();
+  ads->InitAfterATTrack();
+  shop.GetCoin();  // nothing loaded yet
+  RunSeconds(2.0);
+  EXPECT_EQ(Player().Coins(), 0);
+  ASSERT_TRUE(ads->IsRewardedAdReady());
+  shop.GetCoin();
+  EXPECT_EQ(engine::ads::FullScreenShowing(), engine::ads::FullScreenKind::Rewarded);
+  RunSeconds(engine::ads::CurrentConfig().rewardedDurationSeconds * 0.5);
+  EXPECT_EQ(Player().Coins(), 0) << "not before the end";
+  RunSeconds(engine::ads::CurrentConfig().rewardedDurationSeconds * 0.5 + 0.5);
+  EXPECT_EQ(Player().Coins(), shop.rewardCoinAmount);
+  EXPECT_TRUE(engine::ads::TapClose());
+  RunSeconds(1.0);
+  EXPECT_EQ(Player().Coins(), shop.rewardCoinAmount) << "paid once";
 }
 
 TEST_F(ShopTest, TheRandomUnlockNeedsTheFullPrice) {
