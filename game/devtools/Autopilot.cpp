@@ -205,8 +205,12 @@ bool Autopilot::Wanted(When when, engine::GameObject& button) const {
       return profile != nullptr && profile->Coins() < ShopScene::UNLOCK_RANDOM_PRICE && shop != nullptr &&
              coinAdShop_.Get() != shop;
     }
-    case When::HomeWanted:
+    case When::HomeWanted: {
+      // Only before the fight: a mission done mid-match waits for the match to end.
+      const Gameplay* match = Gameplay::Instance();
+      if (match != nullptr && match->CurrentState() != Gameplay::State::WarmUp) return false;
       return RatePromptDue() || MissionClaimable() || ClimbWorthSeeing();
+    }
   }
   return false;
 }

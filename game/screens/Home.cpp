@@ -1,5 +1,7 @@
 #include "game/screens/Home.h"
 
+#include "game/foundation/Utils.h"
+
 #include <algorithm>
 
 #include "engine/core/Engine.h"
@@ -103,10 +105,25 @@ void Home::OnSettingsClicked() {
   if (SceneMaster* sm = SceneMaster::Instance()) sm->OpenScene(SceneID::Settings);
 }
 
+// A key won and not spent at the result screen still opens the chest room from here;
+// the room closes into a fresh match, as it does after a result.
+void Home::OnKeysClicked() {
+  const Profile* profile = Profile::Instance();
+  if (profile == nullptr || profile->KeyAmount() <= 0) {
+    tolvark::Utils::Toast(kNoKeyHint);
+    return;
+  }
+  SceneMaster* sm = SceneMaster::Instance();
+  if (sm == nullptr) return;
+  sm->ShowLoading(kChestRoomLoadingSeconds, false);
+  sm->OpenScene(SceneID::ChestRoom);
+}
+
 bool Home::CallByName(const std::string& method) {
   if (method == "OnStartClicked") OnStartClicked();
   else if (method == "OnShopClicked") OnShopClicked();
   else if (method == "OnSettingsClicked") OnSettingsClicked();
+  else if (method == "OnKeysClicked") OnKeysClicked();
   else if (method == "Refresh") Refresh();
   else return false;
   return true;

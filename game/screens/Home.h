@@ -43,6 +43,10 @@ class Home : public engine::Component, public SceneCallTarget {
   // The shop, behind the loading shield as the shop button elsewhere opens it.
   void OnShopClicked();
   void OnSettingsClicked();
+  // The keys counter: into the chest room while a key is held, else a hint.
+  void OnKeysClicked();
+  static constexpr const char* kNoKeyHint = "Win a match holding a key to open chests";
+  static constexpr float kChestRoomLoadingSeconds = 1.5f;
   void Refresh();
   // The keys and level of the top bar; the counters follow the profile on their own.
   void ShowProfile();

@@ -25,6 +25,7 @@
 #include "game/match/Hud.h"
 #include "game/screens/CharacterCard.h"
 #include "game/screens/Home.h"
+#include "game/items/ChestRoom.h"
 #include "game/screens/KeyShortcut.h"
 #include "game/screens/PlayerNameField.h"
 #include "tests/game/items/ItemsFixture.h"
@@ -253,6 +254,32 @@ TEST_F(HomeTest, HubButtonsOpenTheShopBehindTheShieldAndTheSettings) {
     Tap(c.button);
     EXPECT_LE(sm.sceneActions.size(), 1u);
   }
+}
+
+// A key kept from a won match opens the chest room from home; with none, the counter
+// says how to get one. The room closes into a fresh match, as it does after a result.
+TEST_F(HomeTest, TheKeysCounterOpensTheChestRoomWhileAKeyIsHeld) {
+  OpenHome();
+  SceneMaster& sm = *SceneMaster::Instance();
+  sm.sceneActions.clear();
+  Tap("TopBar/Keys");
+  RunFrames(2);
+  EXPECT_FALSE(Loaded(SceneID::ChestRoom));
+  ASSERT_FALSE(engine::ToastOverlay::Shown().empty());
+  EXPECT_EQ(engine::ToastOverlay::Shown().back(), Home::kNoKeyHint);
+
+  Profile::Instance()->SetKeyAmount(1);
+  RunSeconds(1.0);  // past the double-tap guard
+  Tap("TopBar/Keys");
+  RunFrames(3);
+  ASSERT_TRUE(Loaded(SceneID::ChestRoom));
+  ChestRoom* room = E().FindObjectOfType<ChestRoom>();
+  ASSERT_NE(room, nullptr);
+  room->OpenChest(*room->chests.at(0).Get());
+  room->Close();
+  RunFrames(6);
+  EXPECT_FALSE(Loaded(SceneID::ChestRoom));
+  EXPECT_TRUE(Loaded(SceneID::Gameplay));
 }
 
 TEST_F(HomeTest, EveryControlIsOnScreenAndClearOfTheOthersOnSmallAndLargePhones) {
