@@ -90,22 +90,22 @@ void Engine::ForEachTicking(F&& call) {
 
 void Engine::RunPendingStarts() {
   if (pendingStart_.empty()) return;
-  std::vector<Ref<Component>> waiting;
-  std::vector<Ref<Component>> now;
-  now.swap(pendingStart_);
-  for (auto& ref : now) {
+  startNow_.clear();
+  startWaiting_.clear();
+  startNow_.swap(pendingStart_);
+  for (auto& ref : startNow_) {
     Component* c = ref.Get();
     if (c == nullptr || c->destroyed_ || c->started_) continue;
     if (!c->IsActiveAndEnabled()) {
-      waiting.push_back(ref);
+      startWaiting_.push_back(ref);
       continue;
     }
     c->started_ = true;
     c->Start();
   }
   // Starts that were asked for during these Start calls run at the next chance.
-  for (auto& ref : pendingStart_) waiting.push_back(ref);
-  pendingStart_.swap(waiting);
+  for (auto& ref : pendingStart_) startWaiting_.push_back(ref);
+  pendingStart_.swap(startWaiting_);
 }
 
 void Engine::RunFrame() {

@@ -175,6 +175,9 @@ class Engine {
   std::vector<std::unique_ptr<Module>> modules_;
   std::vector<Component*> ticking_;  // awakened components, by wake order; null = gone
   std::vector<Ref<Component>> pendingStart_;
+  // RunPendingStarts' working lists, kept so that a steady frame allocates nothing
+  // (components of inactive objects wait in the queue frame after frame).
+  std::vector<Ref<Component>> startNow_, startWaiting_;
   std::vector<Ref<Object>> pendingDestroy_;
   std::vector<Ref<GameObject>> batchRoots_;
   std::list<RoutineEntry> routines_;  // stable addresses while routines start routines
