@@ -2,6 +2,7 @@
 
 #include <imgui/imgui.h>
 
+#include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/data/SceneFile.h"
@@ -23,7 +24,9 @@ void DebugPanel::Update() {
 
 void DebugPanel::OnGUI() {
   if (!shown_) return;
-  ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
+  // Top right of the game, clear of the HOME button in the top left corner.
+  const float right = static_cast<float>(engine::Screen::ViewportX() + engine::Screen::Width()) - 8.0f;
+  ImGui::SetNextWindowPos(ImVec2(right, 8), ImGuiCond_FirstUseEver, ImVec2(1, 0));
   ImGui::SetNextWindowBgAlpha(0.75f);
   if (!ImGui::Begin("Knockabout", &shown_, ImGuiWindowFlags_AlwaysAutoResize)) {
     ImGui::End();

@@ -154,6 +154,11 @@ void CharacterBase::SetGloves() {
     glove->SetColor(isPlayer ? Glove::Color::Blue : Glove::Color::Red);
   // The pointer marks the player's fighter only.
   for (Pointer* pointer : gameObject().GetComponentsInChildren<Pointer>(true)) pointer->gameObject().SetActive(isPlayer);
+  // So do a gold name and a larger bar, to find oneself in a crowd at a glance.
+  if (!isPlayer) return;
+  for (PlayerName* name : gameObject().GetComponentsInChildren<PlayerName>(true))
+    if (engine::Text* label = name->label.Get()) label->SetColor(kPlayerNameColor);
+  if (HealthBar* bar = healthBar.Get()) bar->transform().SetLocalScale(engine::Vector3::One() * kPlayerBarScale);
 }
 
 void CharacterBase::Start() { UpdateConfig(); }

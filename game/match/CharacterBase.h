@@ -145,6 +145,10 @@ class CharacterBase : public engine::Component {
   void PickUp(Weapon* weapon);
   void Drop();
 
+  // The player's own name and health bar stand out from the others'.
+  static constexpr engine::Color kPlayerNameColor{1.0f, 0.85f, 0.1f, 1};
+  static constexpr float kPlayerBarScale = 1.25f;
+
   // Names who deals the blow applied while it lives (fists, a held, shot or thrown
   // weapon), so that a knock-out it causes counts for them: one per blow, however
   // many knock-outs the blow sets off.

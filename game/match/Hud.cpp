@@ -19,9 +19,23 @@ KA_REGISTER_COMPONENT(Glove)
 KA_REGISTER_COMPONENT(Pointer)
 KA_REGISTER_COMPONENT(PlayerName)
 
+engine::Color HealthBar::ColorAt(float value, engine::Color full) {
+  auto mix = [](engine::Color a, engine::Color b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return engine::Color{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+  };
+  if (value >= kWarnAt) return full;
+  if (value >= kDangerAt) return mix(kYellow, full, (value - kDangerAt) / (kWarnAt - kDangerAt));
+  return mix(kRed, kYellow, value / kDangerAt);
+}
+
 void HealthBar::Refresh() {
   ++refreshes_;
-  if (engine::Image* image = fill.Get()) image->SetFillAmount(value_);
+  engine::Image* image = fill.Get();
+  if (image == nullptr) return;
+  if (!full_) full_ = image->Color();
+  image->SetFillAmount(value_);
+  image->SetColor(ColorAt(value_, *full_));
 }
 
 void PlayerName::Show(const std::string& name) {

@@ -24,8 +24,15 @@ class HealthBar : public engine::Component {
   // 0 (dead) to 1 (full).
   float Value() const { return value_; }
   void SetValue(float v) { value_ = v; }
-  // Shows the current value on the bar's fill image, when it has one.
+  // Shows the current value on the bar's fill image, when it has one, coloured by it:
+  // the fill's own colour down to kWarnAt, through yellow at kDangerAt to red at 0.
   void Refresh();
+  static constexpr float kWarnAt = 0.6f;
+  static constexpr float kDangerAt = 0.3f;
+  static constexpr engine::Color kYellow{0.98f, 0.82f, 0.18f, 1};
+  static constexpr engine::Color kRed{0.92f, 0.18f, 0.14f, 1};
+  // The colour of the fill at `value` when the full bar is `full`.
+  static engine::Color ColorAt(float value, engine::Color full);
   int RefreshCount() const { return refreshes_; }
   void Hide() { gameObject().SetActive(false); }
 
@@ -34,6 +41,7 @@ class HealthBar : public engine::Component {
  private:
   float value_ = 1.0f;
   int refreshes_ = 0;
+  std::optional<engine::Color> full_;  // the fill's colour in the template
 };
 
 class Glove : public engine::Component {

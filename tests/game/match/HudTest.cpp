@@ -45,6 +45,51 @@ TEST_F(MatchTest, TheHealthBarShowsTheFightersHealth) {
   EXPECT_FLOAT_EQ(enemy->Health(), 0.7f);
 }
 
+// Green while healthy, yellow at the danger mark, red near the end; the fill keeps its
+// own colour at full health and takes the ramp as health falls.
+TEST_F(MatchTest, TheHealthBarTurnsFromGreenThroughYellowToRed) {
+  const engine::Color green{0.35f, 0.9f, 0.3f, 1};
+  struct Case {
+    float value;
+    engine::Color want;
+  };
+  const Case cases[] = {
+      {1.0f, green},
+      {HealthBar::kWarnAt, green},
+      {HealthBar::kDangerAt, HealthBar::kYellow},
+      {0.0f, HealthBar::kRed},
+      {(HealthBar::kWarnAt + HealthBar::kDangerAt) / 2,
+       {(green.r + HealthBar::kYellow.r) / 2, (green.g + HealthBar::kYellow.g) / 2, (green.b + HealthBar::kYellow.b) / 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const engine::Color got = HealthBar::ColorAt(c.value, green);
+    EXPECT_NEAR(got.r, c.want.r, 1e-4f);
+    EXPECT_NEAR(got.g, c.want.g, 1e-4f);
+    EXPECT_NEAR(got.b, c.want.b, 1e-4f);
+  }
+  LoadMatch();
+  CharacterBase* enemy = Enemies().front();
+  HealthBar* bar = enemy->healthBar.Get();
+  const engine::Color full = bar->fill->Color();
+  enemy->TakeDamage(0.9f, DamageType::Bullet);
+  EXPECT_GT(bar->fill->Color().r, full.r) << "reddened";
+  EXPECT_LT(bar->fill->Color().g, full.g);
+}
+
+TEST_F(MatchTest, ThePlayersOwnNameAndBarStandOut) {
+  LoadMatch();
+  for (CharacterBase* c : Fighters()) {
+    SCOPED_TRACE(c->isPlayer);
+    const float scale = c->healthBar->transform().LocalScale().x;
+    EXPECT_FLOAT_EQ(scale, c->isPlayer ? CharacterBase::kPlayerBarScale : 1.0f);
+    for (PlayerName* name : c->gameObject().GetComponentsInChildren<PlayerName>(true)) {
+      const engine::Color col = name->label->Color();
+      EXPECT_EQ(col.r == CharacterBase::kPlayerNameColor.r && col.b == CharacterBase::kPlayerNameColor.b, c->isPlayer);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
