@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -20,6 +21,9 @@ class Scene {
   int Handle() const { return handle_; }
   bool IsLoaded() const { return loaded_; }
   std::vector<GameObject*> GetRootGameObjects() const;
+  // The object at "Root/Child/Grandchild": a root object by name, then the children
+  // below it; null when there is none.
+  GameObject* FindByPath(std::string_view path) const;
   int RootCount() const { return static_cast<int>(roots_.size()); }
 
  private:

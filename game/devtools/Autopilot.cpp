@@ -97,15 +97,7 @@ engine::GameObject* FindInScene(SceneID id, std::string_view path) {
   engine::Scene* scene = engine::Scenes().GetSceneByName(SceneName(id));
   // What the boot scene keeps for the whole run has moved to the persistent scene.
   if (id == SceneID::Main) scene = &engine::Scenes().PersistentScene();
-  if (scene == nullptr) return nullptr;
-  const size_t slash = path.find('/');
-  const std::string_view root = path.substr(0, slash);
-  for (engine::GameObject* g : scene->GetRootGameObjects()) {
-    if (g->Name() != root) continue;
-    if (slash == std::string_view::npos) return g;
-    if (engine::Transform* t = g->transform().Find(path.substr(slash + 1))) return &t->gameObject();
-  }
-  return nullptr;
+  return scene != nullptr ? scene->FindByPath(path) : nullptr;
 }
 
 }  // namespace

@@ -15,23 +15,10 @@ KA_REGISTER_COMPONENT(ScriptedTaps)
 
 namespace {
 
-engine::GameObject* FindInScene(engine::Scene& scene, std::string_view root, std::string_view rest) {
-  for (engine::GameObject* g : scene.GetRootGameObjects()) {
-    if (g->Name() != root) continue;
-    if (rest.empty()) return g;
-    if (engine::Transform* t = g->transform().Find(rest)) return &t->gameObject();
-  }
-  return nullptr;
-}
-
 engine::GameObject* Find(std::string_view path) {
-  const size_t slash = path.find('/');
-  const std::string_view root = path.substr(0, slash);
-  const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-  engine::SceneManager& scenes = engine::Scenes();
-  for (engine::Scene* scene : scenes.AllScenes())
-    if (engine::GameObject* g = FindInScene(*scene, root, rest)) return g;
-  return FindInScene(scenes.PersistentScene(), root, rest);
+  for (engine::Scene* scene : engine::Scenes().AllScenes())
+    if (engine::GameObject* g = scene->FindByPath(path)) return g;
+  return nullptr;
 }
 
 }  // namespace

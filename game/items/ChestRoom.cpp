@@ -1,7 +1,5 @@
 #include "game/items/ChestRoom.h"
 
-#include "game/services/AdsManager.h"
-
 #include <string>
 
 #include "engine/anim/Animator.h"
@@ -192,13 +190,8 @@ void ChestRoom::ClaimData(const ChestItemView::ChestItemData& data) {
 // Both rewards come only once the advert has been watched to the end; a room that has
 // closed meanwhile still gets its key into the profile.
 void ChestRoom::GetMoreKey() {
-  ZenobySDK::AdsManager* ads = ZenobySDK::AdsManager::Instance();
-  if (ads == nullptr || !ads->IsRewardedAdReady()) {
-    tolvark::Utils::Toast(kNoVideo);
-    return;
-  }
   engine::Ref<ChestRoom> self(this);
-  ads->setVideoRewardedListener([self] {
+  const bool shown = ZenobySDK::AdsManager::ShowRewardedFor("chest_more_key", [self] {
     Profile* profile = Profile::Instance();
     if (profile == nullptr) return;
     profile->SetKeyAmount(profile->KeyAmount() + 1);
@@ -208,18 +201,13 @@ void ChestRoom::GetMoreKey() {
       room->RefreshButton();
     }
   });
-  ads->ShowRewardedAd("chest_more_key");
+  if (!shown) tolvark::Utils::Toast(kNoVideo);
 }
 
 void ChestRoom::OpenChestByRV(ChestItemView& chest) {
-  ZenobySDK::AdsManager* ads = ZenobySDK::AdsManager::Instance();
-  if (ads == nullptr || !ads->IsRewardedAdReady()) {
-    tolvark::Utils::Toast(kNoVideo);
-    return;
-  }
   engine::Ref<ChestRoom> self(this);
   engine::Ref<ChestItemView> which(&chest);
-  ads->setVideoRewardedListener([self, which] {
+  const bool shown = ZenobySDK::AdsManager::ShowRewardedFor("chest_open", [self, which] {
     ChestRoom* room = self.Get();
     ChestItemView* view = which.Get();
     if (room == nullptr || view == nullptr || view->chest() == nullptr || !view->chest()->ActiveSelf()) return;
@@ -227,7 +215,7 @@ void ChestRoom::OpenChestByRV(ChestItemView& chest) {
     room->RefreshButton();
     Profile::Checkpoint();
   });
-  ads->ShowRewardedAd("chest_open");
+  if (!shown) tolvark::Utils::Toast(kNoVideo);
 }
 
 void ChestRoom::RefreshButton() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "game/services/AdsManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Button.h"
@@ -60,7 +61,7 @@ class ChestRoom : public engine::Component, public SceneCallTarget {
 
  public:
   static constexpr const char* kNeedMoreKey = "Need more key";
-  static constexpr const char* kNoVideo = "No video right now, try again soon";
+  static constexpr const char* kNoVideo = ZenobySDK::AdsManager::kNoVideo;
   // Where the best prize sits among the chests opened: never the first.
   static constexpr int kBestPrizeMin = 1, kBestPrizeMax = 2;
   static constexpr int kOutfitPrizeCoins = 10;

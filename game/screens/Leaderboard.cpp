@@ -51,6 +51,7 @@ Leaderboard* Leaderboard::Instance() { return g_instance; }
 
 void Leaderboard::Awake() {
   g_instance = this;
+  for (LeaderboardRow* row : gameObject().GetComponentsInChildren<LeaderboardRow>(true)) rows_.emplace_back(row);
   if (engine::GameObject* p = panel.Get()) p->SetActive(false);
 }
 
@@ -104,23 +105,16 @@ int Leaderboard::ScoreAt(int rank, int playerRank, int playerScore) {
   return static_cast<int>(std::clamp<int64_t>(score, 0, INT32_MAX));
 }
 
-std::vector<engine::Ref<LeaderboardRow>> Leaderboard::Rows() const {
-  std::vector<engine::Ref<LeaderboardRow>> rows;
-  for (LeaderboardRow* row : gameObject().GetComponentsInChildren<LeaderboardRow>(true)) rows.emplace_back(row);
-  return rows;
-}
-
 // The player's row sits in the middle, or as high as the ranks allow near the top.
 void Leaderboard::ShowAround(int playerRank) {
-  const auto rows = Rows();
-  if (rows.empty()) return;
-  const int n = static_cast<int>(rows.size());
+  if (rows_.empty()) return;
+  const int n = static_cast<int>(rows_.size());
   const int first = std::max(1, playerRank - n / 2);
   const Profile* profile = Profile::Instance();
   const std::string me = profile != nullptr ? profile->PlayerName() : "Player";
   const int score = PlayerScore();
   for (int i = 0; i < n; ++i) {
-    LeaderboardRow* row = rows[i].Get();
+    LeaderboardRow* row = rows_[i].Get();
     if (row == nullptr) continue;
     const int rank = first + i;
     const bool player = rank == playerRank;

@@ -87,7 +87,8 @@ class Leaderboard : public engine::Component, public SceneCallTarget {
  private:
   void ShowAround(int playerRank);
   void FinishClimb(int from, int to);
-  std::vector<engine::Ref<LeaderboardRow>> Rows() const;
+  // The rows below the board, in child order, found once at Awake.
+  std::vector<engine::Ref<LeaderboardRow>> rows_;
   engine::TweenHandle climb_;
 };
 

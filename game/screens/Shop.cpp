@@ -1,7 +1,5 @@
 #include "game/screens/Shop.h"
 
-#include "game/services/AdsManager.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -363,18 +361,13 @@ bool ShopButton::CallByName(const std::string& method) {
 }
 
 void ShopScene::GetCoin() {
-  ZenobySDK::AdsManager* ads = ZenobySDK::AdsManager::Instance();
-  if (ads == nullptr || !ads->IsRewardedAdReady()) {
-    tolvark::Utils::Toast(kNoVideo);
-    return;
-  }
   const int amount = rewardCoinAmount;
-  ads->setVideoRewardedListener([amount] {
+  const bool shown = ZenobySDK::AdsManager::ShowRewardedFor("shop_get_coin", [amount] {
     Profile* profile = Profile::Instance();
     if (profile == nullptr) return;
     profile->SetCoins(profile->Coins() + amount);
     Profile::Checkpoint();
     if (SoundManager* sound = SoundManager::Instance()) sound->PlaySFX(SFXConst::UI_COIN());
   });
-  ads->ShowRewardedAd("shop_get_coin");
+  if (!shown) tolvark::Utils::Toast(kNoVideo);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "game/services/AdsManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
@@ -76,7 +77,7 @@ class ShopScene : public Scene, public SceneCallTarget {
 
  public:
   static constexpr int UNLOCK_RANDOM_PRICE = 500;
-  static constexpr const char* kNoVideo = "No video right now, try again soon";
+  static constexpr const char* kNoVideo = ZenobySDK::AdsManager::kNoVideo;
 
   template <class F>
   static void DeclareFields(F& f) {

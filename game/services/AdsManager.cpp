@@ -72,6 +72,15 @@ void AdsManager::ShowRewardedAd(const std::string& location) {
 
 bool AdsManager::IsRewardedAdReady() { return adManagerImpl && adManagerImpl->IsRewardedAdReady(); }
 
+bool AdsManager::ShowRewardedFor(const std::string& location, std::function<void()> reward) {
+  if (!isInitialized()) return false;
+  AdsManager* ads = Instance();
+  if (ads == nullptr || !ads->IsRewardedAdReady()) return false;
+  ads->setVideoRewardedListener(std::move(reward));
+  ads->ShowRewardedAd(location);
+  return true;
+}
+
 void AdsManager::setVideoRewardedListener(std::function<void()> call) {
   if (adManagerImpl) adManagerImpl->setVideoRewardedListener(std::move(call));
 }

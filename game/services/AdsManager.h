@@ -55,6 +55,13 @@ class AdsManager : public SingletonComponent<AdsManager> {
   void ShowRewardedAd(const std::string& location);
   bool IsRewardedAdReady();
   void setVideoRewardedListener(std::function<void()> call);
+
+  // For reward buttons: when a rewarded advert is ready, registers `reward` and shows
+  // it (the reward runs once the advert has played to its end) and returns true; with
+  // none ready (or no ad layer yet) shows nothing and returns false, and the button
+  // says kNoVideo. Never creates a manager.
+  static bool ShowRewardedFor(const std::string& location, std::function<void()> reward);
+  static constexpr const char* kNoVideo = "No video right now, try again soon";
 };
 
 }  // namespace ZenobySDK
