@@ -38,7 +38,7 @@ SDL_Event MouseMove(float x, float y) {
   e.motion.y = static_cast<Sint32>(y);
   return e;
 }
-SDL_Event Finger(Uint32 type, float x, float y) {
+SDL_Event LbFinger(Uint32 type, float x, float y) {
   SDL_Event e{};
   e.type = type;
   e.tfinger.touchId = 1;
@@ -80,13 +80,13 @@ TEST_F(LetterboxInputTest, PressesCountFromTheStripAndThoseInTheBarsAreDropped) 
     SCOPED_TRACE(c.name);
     Screen::FitWindow(c.windowWidth, c.windowHeight);
     const char* press = c.finger ? "<Touchscreen>/primaryTouch/press" : "<Mouse>/leftButton";
-    In().HandleSdlEvent(c.finger ? Finger(SDL_FINGERDOWN, c.x, c.y) : Mouse(SDL_MOUSEBUTTONDOWN, c.x, c.y));
+    In().HandleSdlEvent(c.finger ? LbFinger(SDL_FINGERDOWN, c.x, c.y) : Mouse(SDL_MOUSEBUTTONDOWN, c.x, c.y));
     RunFrames(1);
     const std::vector<PointerSample> downs = In().PointerSamples();
     EXPECT_FLOAT_EQ(In().ReadValue<float>(press), c.want ? 1.0f : 0.0f);
     // A finger dropped at its press stays dropped while it moves and lifts.
-    In().HandleSdlEvent(c.finger ? Finger(SDL_FINGERMOTION, 0.5f, 0.5f) : MouseMove(480, 270));
-    In().HandleSdlEvent(c.finger ? Finger(SDL_FINGERUP, 0.5f, 0.5f) : Mouse(SDL_MOUSEBUTTONUP, 480, 270));
+    In().HandleSdlEvent(c.finger ? LbFinger(SDL_FINGERMOTION, 0.5f, 0.5f) : MouseMove(480, 270));
+    In().HandleSdlEvent(c.finger ? LbFinger(SDL_FINGERUP, 0.5f, 0.5f) : Mouse(SDL_MOUSEBUTTONUP, 480, 270));
     RunFrames(1);
     const std::vector<PointerSample> rest = In().PointerSamples();
     EXPECT_FLOAT_EQ(In().ReadValue<float>(press), 0.0f);
@@ -127,8 +127,8 @@ TEST_F(LetterboxInputTest, AButtonAcrossTheStripIsPressedInItAndNotFromTheBars) 
     RunFrames(1);
   };
   auto tap = [&](float x, float y) {
-    In().HandleSdlEvent(Finger(SDL_FINGERDOWN, x, y));
-    In().HandleSdlEvent(Finger(SDL_FINGERUP, x, y));
+    In().HandleSdlEvent(LbFinger(SDL_FINGERDOWN, x, y));
+    In().HandleSdlEvent(LbFinger(SDL_FINGERUP, x, y));
     RunFrames(1);
   };
 

@@ -48,7 +48,7 @@ GameObject* NewCanvas() {
   return o;
 }
 
-SDL_Event Finger(Uint32 type, SDL_FingerID finger, float x, float y) {
+SDL_Event PdFinger(Uint32 type, SDL_FingerID finger, float x, float y) {
   SDL_Event e{};
   e.type = type;
   e.tfinger.touchId = 1;
@@ -57,7 +57,7 @@ SDL_Event Finger(Uint32 type, SDL_FingerID finger, float x, float y) {
   e.tfinger.y = y;
   return e;
 }
-SDL_Event MouseButton(Uint32 type, int x, int y) {
+SDL_Event PdMouseButton(Uint32 type, int x, int y) {
   SDL_Event e{};
   e.type = type;
   e.button.button = SDL_BUTTON_LEFT;
@@ -115,18 +115,18 @@ TEST_F(PointerDispatchTest, FingersAndTheMouseFromSdlPressButtons) {
   GameObject* canvas = NewCanvas();
   int clicks = 0;
   Panel("button", canvas, {540, 1440}, {200, 200})->AddComponent<Button>()->OnClick().AddListener([&] { ++clicks; });
-  In().HandleSdlEvent(Finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f));
-  In().HandleSdlEvent(Finger(SDL_FINGERUP, 7, 0.5f, 0.25f));
+  In().HandleSdlEvent(PdFinger(SDL_FINGERDOWN, 7, 0.5f, 0.25f));
+  In().HandleSdlEvent(PdFinger(SDL_FINGERUP, 7, 0.5f, 0.25f));
   RunFrames(1);
   EXPECT_EQ(clicks, 1);
-  In().HandleSdlEvent(MouseButton(SDL_MOUSEBUTTONDOWN, 560, 470));
+  In().HandleSdlEvent(PdMouseButton(SDL_MOUSEBUTTONDOWN, 560, 470));
   RunFrames(1);
-  In().HandleSdlEvent(MouseButton(SDL_MOUSEBUTTONUP, 560, 470));
+  In().HandleSdlEvent(PdMouseButton(SDL_MOUSEBUTTONUP, 560, 470));
   RunFrames(1);
   EXPECT_EQ(clicks, 2);
   // The bottom half of the screen is empty.
-  In().HandleSdlEvent(Finger(SDL_FINGERDOWN, 8, 0.5f, 0.75f));
-  In().HandleSdlEvent(Finger(SDL_FINGERUP, 8, 0.5f, 0.75f));
+  In().HandleSdlEvent(PdFinger(SDL_FINGERDOWN, 8, 0.5f, 0.75f));
+  In().HandleSdlEvent(PdFinger(SDL_FINGERUP, 8, 0.5f, 0.75f));
   RunFrames(1);
   EXPECT_EQ(clicks, 2);
 }

@@ -25,7 +25,7 @@
 namespace engine {
 namespace {
 
-[[maybe_unused]] std::string ReadText(const std::filesystem::path& file) {
+[[maybe_unused]] std::string ReadReport(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -128,7 +128,7 @@ TEST_F(CrashReportTest, CrashLeavesOneReportAndDiesOfTheSignal) {
     const std::string name = reports[0].filename().string();
     EXPECT_EQ(name.rfind("crash-", 0), 0u) << name;
     EXPECT_NE(name.find("-" + std::to_string(child) + ".txt"), std::string::npos) << name;
-    const std::string text = ReadText(reports[0]);
+    const std::string text = ReadReport(reports[0]);
     EXPECT_NE(text.find(std::string("signal: ") + c.name), std::string::npos) << text;
     // A real fault names its address; a raised signal its sender.
     EXPECT_NE(text.find(c.sig == SIGSEGV ? "\naddress: 0x0\n" : "\nsent by pid: " + std::to_string(child) + "\n"),

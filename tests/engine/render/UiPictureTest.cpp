@@ -32,7 +32,7 @@ namespace {
 
 using Rgba = std::array<uint8_t, 4>;
 
-bool Near(Rgba got, Rgba want, int tolerance = 8) {
+bool NearColour(Rgba got, Rgba want, int tolerance = 8) {
   for (int i = 0; i < 3; ++i)
     if (std::abs(static_cast<int>(got[static_cast<size_t>(i)]) - static_cast<int>(want[static_cast<size_t>(i)])) >
         tolerance)
@@ -40,14 +40,14 @@ bool Near(Rgba got, Rgba want, int tolerance = 8) {
   return true;
 }
 
-std::string Show(Rgba c) {
+std::string ShowColour(Rgba c) {
   return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
 }
 
-#define EXPECT_PIXEL(frame, x, y, ...)                                                   \
+#define EXPECT_UI_PIXEL(frame, x, y, ...)                                                   \
   do {                                                                                   \
     const Rgba got_ = (frame).AtScreen(x, y);                                            \
-    EXPECT_TRUE(Near(got_, Rgba{__VA_ARGS__})) << "at " << (x) << ", " << (y) << ": " << Show(got_); \
+    EXPECT_TRUE(NearColour(got_, Rgba{__VA_ARGS__})) << "at " << (x) << ", " << (y) << ": " << ShowColour(got_); \
   } while (0)
 
 class WindowTest : public ::testing::Test {
@@ -142,27 +142,27 @@ TEST_F(WindowTest, CanvasIsDrawnOverTheCamerasAndCaptured) {
   CapturedFrame f = Capture();
   ASSERT_EQ(f.width, 270);
   ASSERT_EQ(f.height, 480);
-  EXPECT_PIXEL(f, 70, 70, 255, 0, 0);    // the red square: screen 20..120
-  EXPECT_PIXEL(f, 21, 21, 255, 0, 0);
-  EXPECT_PIXEL(f, 18, 70, 0, 0, 0);      // just outside it
-  EXPECT_PIXEL(f, 122, 70, 0, 0, 0);
-  EXPECT_PIXEL(f, 175, 70, 0, 0, 255);   // the left half of the fill: 150..200
-  EXPECT_PIXEL(f, 225, 70, 0, 0, 0);     // its right half is not filled
-  EXPECT_PIXEL(f, 75, 225, 0, 255, 0);   // the circle's middle
-  EXPECT_PIXEL(f, 28, 178, 0, 0, 0);     // its sprite is clear in the corners
+  EXPECT_UI_PIXEL(f, 70, 70, 255, 0, 0);    // the red square: screen 20..120
+  EXPECT_UI_PIXEL(f, 21, 21, 255, 0, 0);
+  EXPECT_UI_PIXEL(f, 18, 70, 0, 0, 0);      // just outside it
+  EXPECT_UI_PIXEL(f, 122, 70, 0, 0, 0);
+  EXPECT_UI_PIXEL(f, 175, 70, 0, 0, 255);   // the left half of the fill: 150..200
+  EXPECT_UI_PIXEL(f, 225, 70, 0, 0, 0);     // its right half is not filled
+  EXPECT_UI_PIXEL(f, 75, 225, 0, 255, 0);   // the circle's middle
+  EXPECT_UI_PIXEL(f, 28, 178, 0, 0, 0);     // its sprite is clear in the corners
   // The text: white ink in its band, centred, and nothing beside it.
   int ink = 0, left = 0;
   for (int y = 300; y < 400; ++y)
     for (int x = 0; x < 270; ++x) {
-      const bool white = Near(f.AtScreen(x, y), {255, 255, 255}, 40);
+      const bool white = NearColour(f.AtScreen(x, y), {255, 255, 255}, 40);
       ink += white;
       left += white && x < 100;
     }
   EXPECT_GT(ink, 300);
   EXPECT_EQ(left, 0);
-  EXPECT_PIXEL(f, 200, 437, 255, 255, 0);  // the content, through the viewport
-  EXPECT_PIXEL(f, 140, 437, 0, 0, 0);      // the content, beside it
-  EXPECT_PIXEL(f, 200, 465, 0, 0, 0);
+  EXPECT_UI_PIXEL(f, 200, 437, 255, 255, 0);  // the content, through the viewport
+  EXPECT_UI_PIXEL(f, 140, 437, 0, 0, 0);      // the content, beside it
+  EXPECT_UI_PIXEL(f, 200, 465, 0, 0, 0);
 
   // The PNG is the same picture.
   auto path = dir_.Path() / "canvas.png";
@@ -171,7 +171,7 @@ TEST_F(WindowTest, CanvasIsDrawnOverTheCamerasAndCaptured) {
   unsigned char* img = stbi_load(path.string().c_str(), &w, &h, &n, 4);
   ASSERT_NE(img, nullptr);
   const size_t at = (static_cast<size_t>(h - 1 - 70) * static_cast<size_t>(w) + 70) * 4;
-  EXPECT_TRUE(Near({img[at], img[at + 1], img[at + 2], 255}, {255, 0, 0}));
+  EXPECT_TRUE(NearColour({img[at], img[at + 1], img[at + 2], 255}, {255, 0, 0}));
   stbi_image_free(img);
 }
 
@@ -201,19 +201,19 @@ TEST_F(WindowTest, CamerasDrawByDepthIntoTheirViewportsAndSeeOnlyTheirLayers) {
   EXPECT_EQ(R().DrawnPrimitives(), 4);
   EXPECT_EQ(R().DrawCalls(), 4);
   CapturedFrame f = Capture();
-  EXPECT_PIXEL(f, 5, 5, 255, 0, 0);       // the left camera's background over the blue
-  EXPECT_PIXEL(f, 195, 350, 0, 255, 0);  // the right one's
-  EXPECT_PIXEL(f, 150, 50, 0, 255, 0);    // no ball on its layer
+  EXPECT_UI_PIXEL(f, 5, 5, 255, 0, 0);       // the left camera's background over the blue
+  EXPECT_UI_PIXEL(f, 195, 350, 0, 255, 0);  // the right one's
+  EXPECT_UI_PIXEL(f, 150, 50, 0, 255, 0);    // no ball on its layer
   const Rgba ball = f.AtScreen(50, 178);  // the lit white ball in the left view
-  EXPECT_GT(ball[1], 100) << Show(ball);
-  EXPECT_GT(ball[2], 100) << Show(ball);
+  EXPECT_GT(ball[1], 100) << ShowColour(ball);
+  EXPECT_GT(ball[2], 100) << ShowColour(ball);
 
   // Deepest last: the full-window camera now covers both.
   under->SetDepth(5);
   RunFrames(1);
   CapturedFrame g = Capture();
-  EXPECT_PIXEL(g, 5, 5, 0, 0, 255);
-  EXPECT_PIXEL(g, 150, 50, 0, 0, 255);
+  EXPECT_UI_PIXEL(g, 5, 5, 0, 0, 255);
+  EXPECT_UI_PIXEL(g, 150, 50, 0, 0, 255);
 
   // A depth-only clear keeps what is under it; a camera that clears nothing too.
   under->SetDepth(-1);
@@ -221,8 +221,8 @@ TEST_F(WindowTest, CamerasDrawByDepthIntoTheirViewportsAndSeeOnlyTheirLayers) {
   left->SetClearFlags(CameraClearFlags::Nothing);
   RunFrames(1);
   CapturedFrame h = Capture();
-  EXPECT_PIXEL(h, 5, 5, 0, 0, 255);
-  EXPECT_PIXEL(h, 195, 350, 0, 0, 255);
+  EXPECT_UI_PIXEL(h, 5, 5, 0, 0, 255);
+  EXPECT_UI_PIXEL(h, 195, 350, 0, 0, 255);
 }
 
 TEST_F(WindowTest, ACameraThatKeepsItsDepthStillDrawsItsPictureAndHoldsTheDepth) {
@@ -240,8 +240,8 @@ TEST_F(WindowTest, ACameraThatKeepsItsDepthStillDrawsItsPictureAndHoldsTheDepth)
   R().SetColorProvider([](const Collider&) -> std::optional<Color> { return Color::White(); });
   RunFrames(1);
   CapturedFrame f = Capture();
-  EXPECT_PIXEL(f, 5, 5, 255, 0, 0);      // its own background, in its half
-  EXPECT_PIXEL(f, 195, 350, 0, 0, 255);  // the camera under it shows in the other half
+  EXPECT_UI_PIXEL(f, 5, 5, 255, 0, 0);      // its own background, in its half
+  EXPECT_UI_PIXEL(f, 195, 350, 0, 0, 255);  // the camera under it shows in the other half
   EXPECT_GT(f.AtScreen(50, 178)[1], 100) << "the ball is drawn to the window too";
   std::optional<Renderer::DepthImage> depth = R().ReadDepthTexture(*keeper);
   ASSERT_TRUE(depth.has_value());
@@ -255,7 +255,7 @@ TEST_F(WindowTest, ACameraThatKeepsItsDepthStillDrawsItsPictureAndHoldsTheDepth)
   keeper->SetClearFlags(CameraClearFlags::Depth);
   RunFrames(1);
   CapturedFrame g = Capture();
-  EXPECT_PIXEL(g, 5, 5, 0, 0, 255);
+  EXPECT_UI_PIXEL(g, 5, 5, 0, 0, 255);
   EXPECT_FALSE(R().ReadDepthTexture(*under).has_value()) << "a camera that does not ask keeps none";
 }
 
@@ -275,9 +275,9 @@ TEST_F(WindowTest, RenderTextureIsShownByTheImageThatNamesIt) {
       std::string(Camera::kRenderTexturePrefix) + "Nobody");
   RunFrames(1);
   CapturedFrame f = Capture();
-  EXPECT_PIXEL(f, 35, 35, 255, 0, 255);  // the preview: 10..60
-  EXPECT_PIXEL(f, 80, 150, 0, 0, 0);     // the texture's camera never drew on the screen
-  EXPECT_PIXEL(f, 5, 5, 0, 0, 0);
+  EXPECT_UI_PIXEL(f, 35, 35, 255, 0, 255);  // the preview: 10..60
+  EXPECT_UI_PIXEL(f, 80, 150, 0, 0, 0);     // the texture's camera never drew on the screen
+  EXPECT_UI_PIXEL(f, 5, 5, 0, 0, 0);
 }
 
 class ImGuiProbe : public Component {
@@ -299,13 +299,13 @@ TEST_F(WindowTest, DebugOverlayDrawsWhatOnGuiAsksForAndNothingElse) {
   ASSERT_NE(DebugOverlay::Current(), nullptr);
   RunFrames(2);
   EXPECT_EQ(R().OverlayDrawCalls(), 0);
-  EXPECT_PIXEL(Capture(), 20, 180, 0, 0, 0);
+  EXPECT_UI_PIXEL(Capture(), 20, 180, 0, 0, 0);
   GameObject::Create("probe")->AddComponent<ImGuiProbe>();
   RunFrames(2);
   EXPECT_GT(R().OverlayDrawCalls(), 0);
   // The window's background at the top-left corner, kept in the capture.
   const Rgba panel = Capture().AtScreen(20, 170);
-  EXPECT_GT(panel[0] + panel[1] + panel[2], 30) << Show(panel);
+  EXPECT_GT(panel[0] + panel[1] + panel[2], 30) << ShowColour(panel);
 }
 
 class PauseProbe : public Component {

@@ -22,7 +22,7 @@ namespace {
 // The default screen is 1080 x 1920, so canvas units are pixels here.
 constexpr Vector2 kA{540, 960};
 constexpr Vector2 kB{540, 600};
-constexpr Vector2 kEmpty{100, 100};
+constexpr Vector2 kEmptyPoint{100, 100};
 constexpr Vector2 kButtonSize{300, 150};
 
 // A canvas with buttons A and B that write their names into `clicks`.
@@ -92,7 +92,7 @@ TEST_F(PointerTest, ClicksReachTheButtonOnTop) {
        [](Board&) {},
        {{Step::Down, kA, 0, PointerButton::Right}, {Step::Up, kA, 0, PointerButton::Right}},
        ""},
-      {"tap beside every button", [](Board&) {}, {{Step::Tap, kEmpty}}, ""},
+      {"tap beside every button", [](Board&) {}, {{Step::Tap, kEmptyPoint}}, ""},
       {"button not interactable", [](Board& b) { b.a->SetInteractable(false); }, tapA, ""},
       {"canvas group above not interactable",
        [](Board& b) { b.canvas->AddComponent<CanvasGroup>()->SetInteractable(false); },
@@ -118,12 +118,12 @@ TEST_F(PointerTest, ClicksReachTheButtonOnTop) {
        [](Board& b) { b.AddButton("C", b.Canvas2(-1), kA); },
        tapA, "A"},
       {"down on A, up on B", [](Board&) {}, {{Step::Down, kA}, {Step::Up, kB}}, ""},
-      {"slides off and lifts beside it", [](Board&) {}, {{Step::Down, kA}, {Step::Move, kEmpty}, {Step::Up, kEmpty}}, ""},
+      {"slides off and lifts beside it", [](Board&) {}, {{Step::Down, kA}, {Step::Move, kEmptyPoint}, {Step::Up, kEmptyPoint}}, ""},
       {"slides off and comes back",
        [](Board&) {},
-       {{Step::Down, kA}, {Step::Move, kEmpty}, {Step::Move, kA}, {Step::Up, kA}},
+       {{Step::Down, kA}, {Step::Move, kEmptyPoint}, {Step::Move, kA}, {Step::Up, kA}},
        "A"},
-      {"slides onto it from elsewhere", [](Board&) {}, {{Step::Down, kEmpty}, {Step::Move, kA}, {Step::Up, kA}}, ""},
+      {"slides onto it from elsewhere", [](Board&) {}, {{Step::Down, kEmptyPoint}, {Step::Move, kA}, {Step::Up, kA}}, ""},
       {"two fingers, one on each button",
        [](Board&) {},
        {{Step::Down, kA, 1}, {Step::Down, kB, 2}, {Step::Up, kB, 2}, {Step::Up, kA, 1}},
@@ -301,11 +301,11 @@ TEST_F(PointerTest, TheGameCanAskWhetherAPointerIsOverTheUi) {
   probe->seen.clear();
   probe->anySeen.clear();
   Tap(kA);        // over a button
-  Tap(kEmpty);    // over nothing
+  Tap(kEmptyPoint);    // over nothing
   Down(kA);       // held over the button...
   RunFrames(1);   // ... for another frame
-  MoveTo(kEmpty); // slid off while held
-  Up(kEmpty);
+  MoveTo(kEmptyPoint); // slid off while held
+  Up(kEmptyPoint);
   RunFrames(1);   // gone
   EXPECT_EQ(probe->seen, (std::vector<bool>{true, false, true, true, false, false, false}));
   EXPECT_EQ(probe->anySeen, probe->seen);

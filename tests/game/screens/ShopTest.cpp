@@ -30,12 +30,12 @@
 
 namespace {
 
-const std::vector<std::string> kShipped = {"outfit-default", "outfit-ninja",  "outfit-boxer",  "outfit-pirate",
+const std::vector<std::string> kShopShipped = {"outfit-default", "outfit-ninja",  "outfit-boxer",  "outfit-pirate",
                                            "outfit-robot",   "outfit-cowboy", "outfit-knight", "outfit-zombie"};
 
 class ShopTest : public items_test::ItemsFixture {
  protected:
-  ShopTest() { outfitIds = kShipped; }
+  ShopTest() { outfitIds = kShopShipped; }
 
   bool Loaded(SceneID id) { return E().Scenes().GetSceneByName(SceneName(id)) != nullptr; }
   OutfitItem& Outfits() { return *OutfitItem::Instance(); }
@@ -83,26 +83,26 @@ class ShopTest : public items_test::ItemsFixture {
 
 TEST_F(ShopTest, FreshProfileShowsEveryOutfitWithTheDefaultEquippedAndOnDisplay) {
   ShopScene& shop = OpenShop();
-  ASSERT_EQ(shop.itemViews.size(), kShipped.size());
-  EXPECT_EQ(shop.playerSkins, kShipped);
-  for (size_t i = 0; i < kShipped.size(); ++i) {
-    SCOPED_TRACE(kShipped[i]);
+  ASSERT_EQ(shop.itemViews.size(), kShopShipped.size());
+  EXPECT_EQ(shop.playerSkins, kShopShipped);
+  for (size_t i = 0; i < kShopShipped.size(); ++i) {
+    SCOPED_TRACE(kShopShipped[i]);
     ShopItemView& card = Card(shop, i);
-    EXPECT_EQ(card.Id(), kShipped[i]);
+    EXPECT_EQ(card.Id(), kShopShipped[i]);
     EXPECT_EQ(Active(card.ownedObject), i == 0);
     EXPECT_EQ(Active(card.lockedObject), i != 0);
     EXPECT_EQ(Active(card.selectedObject), i == 0);
     EXPECT_FALSE(Active(card.newObject));
     ASSERT_TRUE(card.icon);
-    EXPECT_EQ(card.icon->Sprite(), "Outfits/Preview/" + kShipped[i]);
+    EXPECT_EQ(card.icon->Sprite(), "Outfits/Preview/" + kShopShipped[i]);
   }
-  ASSERT_EQ(shop.previewModels.size(), kShipped.size());
+  ASSERT_EQ(shop.previewModels.size(), kShopShipped.size());
   EXPECT_EQ(Shown(shop), std::vector<std::string>{"outfit-default"});
   engine::Transform* previews = shop.previewTransform.Get();
   ASSERT_NE(previews, nullptr);
   for (int i = 0; i < previews->ChildCount(); ++i) {
     engine::GameObject& model = previews->GetChild(i)->gameObject();
-    EXPECT_EQ(model.Name(), kShipped[static_cast<size_t>(i)]) << "models are named by outfit, in list order";
+    EXPECT_EQ(model.Name(), kShopShipped[static_cast<size_t>(i)]) << "models are named by outfit, in list order";
     EXPECT_EQ(model.Layer(), GameConst::Data().UILayer);
   }
   EXPECT_EQ(shop.priceText->GetText(), "500");
