@@ -41,7 +41,29 @@ void CameraRig::Start() {
   if (!confiner_) confiner_ = gameObject().GetComponent<CameraConfiner2D>();
 }
 
-void CameraRig::LateUpdate() { UpdateRig(Time::DeltaTime()); }
+void CameraRig::LateUpdate() {
+  AdvanceShake(Time::UnscaledDeltaTime());
+  UpdateRig(Time::DeltaTime());
+}
+
+void CameraRig::Shake(float amplitude, float seconds) {
+  if (!(amplitude > 0) || !(seconds > 0) || amplitude <= ShakeAmplitude()) return;
+  shakeAmplitude_ = amplitude;
+  shakeSeconds_ = seconds;
+  shakeLeft_ = seconds;
+}
+
+float CameraRig::ShakeAmplitude() const {
+  if (shakeLeft_ <= 0 || shakeSeconds_ <= 0) return 0;
+  float left = shakeLeft_ / shakeSeconds_;
+  return shakeAmplitude_ * left * left;  // eases out: most of it in the first moments
+}
+
+void CameraRig::AdvanceShake(float realSeconds) {
+  if (shakeLeft_ <= 0) return;
+  shakeLeft_ = std::max(0.0f, shakeLeft_ - std::max(realSeconds, 0.0f));
+  shakeClock_ += std::max(realSeconds, 0.0f);
+}
 
 bool CameraRig::GoalFocusPoint(Vector3& out) const {
   const CameraTargetGroup* group = targetGroup_.Get();
@@ -78,7 +100,13 @@ void CameraRig::UpdateRig(float deltaTime) {
   }
   Quaternion rot = ViewRotation();
   Transform* target = CameraTransform();
-  target->SetPosition(focus_ - (rot * Vector3::Forward()) * distance_);
+  Vector3 position = focus_ - (rot * Vector3::Forward()) * distance_;
+  if (float a = ShakeAmplitude(); a > 0) {
+    // Two sines of unrelated frequencies: a wobble that never repeats within a shake.
+    float x = std::sin(shakeClock_ * 53.0f), y = std::sin(shakeClock_ * 71.0f + 1.7f);
+    position += (rot * Vector3::Right()) * (a * x) + (rot * Vector3::Up()) * (a * y);
+  }
+  target->SetPosition(position);
   target->SetRotation(rot);
 }
 

@@ -91,6 +91,18 @@ class CameraRig final : public Component {
   // Jumps straight to the goal pose now (after a teleport or a cut).
   void SnapToTarget();
 
+  // Shakes the view, as when a heavy blow lands: the camera wobbles across its own right
+  // and up axes by up to `amplitude` world units, fading out over `seconds`. The fade
+  // runs on real time, so a hit-stop that all but stops the game still shows the shake.
+  // A stronger shake replaces a weaker one that is still running; a weaker one is
+  // dropped. The wobble is a fixed curve, not a random draw, so shaking never changes
+  // what the match's random generator deals next.
+  void Shake(float amplitude, float seconds);
+  // What is left of the current shake's amplitude (0 when still).
+  float ShakeAmplitude() const;
+  // Moves the shake on by `realSeconds`; LateUpdate calls it with the unscaled delta.
+  void AdvanceShake(float realSeconds);
+
   void Start() override;
   void LateUpdate() override;
 
@@ -117,6 +129,11 @@ class CameraRig final : public Component {
   Vector3 focus_;
   float distance_ = 0;
   float orthoSize_ = 0;
+
+  float shakeAmplitude_ = 0;
+  float shakeSeconds_ = 0;
+  float shakeLeft_ = 0;
+  float shakeClock_ = 0;
 };
 
 }  // namespace engine

@@ -387,6 +387,29 @@ TEST_F(CameraTest, ZeroDampingSnapsAndAStoppedClockHoldsTheCamera) {
   EXPECT_EQ(rig->FocusPoint(), Vector3(-5, 0, 7));
 }
 
+TEST_F(CameraTest, AShakeMovesTheViewOnRealTimeAndLeavesItWhereItWas) {
+  MakeRig();
+  rig->SetDamping(0);
+  Member({0, 0, 0}, 1.0f);
+  RunFrames(1);
+  const Vector3 still = cam->transform().Position();
+
+  // A hit-stop all but stops the game: the shake still plays and still ends.
+  Time::SetTimeScale(0);
+  rig->Shake(0.3f, 0.25f);
+  rig->Shake(0.1f, 2.0f);  // weaker while the first runs: dropped
+  float furthest = 0;
+  for (int i = 0; i < 10; ++i) {
+    RunFrames(1);
+    furthest = std::max(furthest, Vector3::Distance(cam->transform().Position(), still));
+    EXPECT_LE(Vector3::Distance(cam->transform().Position(), still), 0.3f * 1.5f);
+  }
+  EXPECT_GT(furthest, 0.05f);
+  RunFrames(10);  // 20 frames: past the quarter second
+  EXPECT_EQ(rig->ShakeAmplitude(), 0.0f);
+  EXPECT_EQ(cam->transform().Position(), still);
+}
+
 // --- Camera --------------------------------------------------------------------------
 
 TEST_F(CameraTest, ViewportPointsOfKnownPositions) {
