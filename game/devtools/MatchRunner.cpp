@@ -21,6 +21,8 @@ KA_REGISTER_COMPONENT(MatchRunner)
 void MatchRunner::Start() {
   const char* trace = std::getenv("KNOCKABOUT_MATCH_TRACE");
   trace_ = trace != nullptr && *trace != '\0' && *trace != '0';
+  played_ = firstMatch - 1;
+  matches += played_;
   BeginMatch();
 }
 
@@ -79,7 +81,8 @@ void MatchRunner::Update() {
       const engine::PrefsStore* store = engine::PrefsStore::Current();
       const Profile* profile = Profile::Instance();
       // A store that plays on in memory never reaches the disk: there is nothing to wait for.
-      const bool saved = store == nullptr || store->InMemory() ||
+      // Nor does a sandboxed one (a replay's).
+      const bool saved = store == nullptr || store->InMemory() || store->Sandboxed() ||
                          (store->PendingChanges() == 0 && (profile == nullptr || !profile->needSave));
       // Until then the result screen stays up: leaving it would start the next match.
       if (autopilot != nullptr) autopilot->holdTaps = !saved;

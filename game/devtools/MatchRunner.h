@@ -22,6 +22,9 @@ class MatchRunner : public engine::Component {
   static constexpr double kStuckSeconds = 60.0;
 
   int matches = 1;
+  // The number of the first match it watches (a replayed match keeps its number in the
+  // run it came from); `matches` counts from 1 all the same.
+  int firstMatch = 1;
   // Where each line goes (standard output in the executable).
   std::function<void(const std::string&)> print;
   // Called once when a match times out or the screens are stuck, before the orderly quit.
