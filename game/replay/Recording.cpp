@@ -251,10 +251,12 @@ ReadResult Read(std::string_view bytes, std::string_view expectedBuild) {
   if (head.failed()) return refuse(ReadError::Truncated, "it ends inside its header");
   if (version != kFormatVersion)
     return refuse(ReadError::Version, "version " + std::to_string(version) + ", this build reads version " + std::to_string(kFormatVersion));
-  const std::string build = head.Str("the build id");
-  if (head.failed())
-    return refuse(head.error() == ReadError::AbsurdSize && head.Left() > 0 ? ReadError::AbsurdSize : ReadError::Truncated,
-                  head.error() == ReadError::AbsurdSize && head.Left() > 0 ? head.why() : "it ends inside its header");
+  // Before the checksum is known, a text longer than the file is a file cut short.
+  const uint32_t buildLength = head.U32();
+  if (head.failed()) return refuse(ReadError::Truncated, "it ends inside its header");
+  if (buildLength > kMaxStringBytes) return refuse(ReadError::AbsurdSize, "its build id is " + std::to_string(buildLength) + " bytes long");
+  std::string build(buildLength, '\0');
+  if (!head.Bytes(build.data(), buildLength)) return refuse(ReadError::Truncated, "it ends inside its header");
   if (!expectedBuild.empty() && build != expectedBuild)
     return refuse(ReadError::OtherBuild, "'" + build + "', this is '" + std::string(expectedBuild) + "'; a match replays only on the build that played it");
   const uint64_t length = head.U64();
