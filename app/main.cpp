@@ -23,6 +23,7 @@
 #include "game/devtools/ScriptedTaps.h"
 #include "game/foundation/SceneMaster.h"
 #include "game/replay/Replay.h"
+#include "game/replay/Rewind.h"
 
 namespace {
 
@@ -139,6 +140,8 @@ int main(int argc, char** argv) {
   ShotAtQuit* shot = nullptr;
   if (!opt.screenshot.empty() && !e.Headless()) shot = &e.AddModule(std::make_unique<ShotAtQuit>(opt.screenshot));
 
+  // The result screen's "watch again" plays from what this keeps of each match.
+  e.AddModule(std::make_unique<replay::Rewind>());
   replay::Recorder* recorder = nullptr;
   replay::Player* player = nullptr;
   if (replayed) {

@@ -14,6 +14,7 @@
 #include "game/foundation/SceneMaster.h"
 #include "game/match/CharacterBase.h"
 #include "game/match/Gameplay.h"
+#include "game/replay/Rewind.h"
 
 KA_REGISTER_COMPONENT(MatchRunner)
 
@@ -98,11 +99,18 @@ void MatchRunner::Update() {
       break;
     }
     case Phase::Leaving:
-      if (engine::Time::RealtimeSinceStartup() - leavingSince_ >= kLastLookSeconds) {
-        phase_ = Phase::Done;
-        finished_ = true;
-        engine::Application::Quit();
+      // The finishing blow watched again there (a scripted tap asks for it) plays to its
+      // middle, the slowest of it, before the run quits: a windowed run's last picture
+      // shows it.
+      if (const replay::Rewind* rewind = replay::Rewind::Current(); rewind != nullptr && rewind->Playing()) {
+        if (!rewindSince_) rewindSince_ = engine::Time::RealtimeSinceStartup();
+        if (engine::Time::RealtimeSinceStartup() - *rewindSince_ < rewind->PlaybackSeconds() / 2) break;
+      } else if (engine::Time::RealtimeSinceStartup() - leavingSince_ < kLastLookSeconds) {
+        break;
       }
+      phase_ = Phase::Done;
+      finished_ = true;
+      engine::Application::Quit();
       break;
     case Phase::Done:
       break;

@@ -7,6 +7,7 @@
 // are for a minute (a button nobody can reach, a store that never saves) end the run
 // with a failure too, instead of leaving it spinning for ever.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -56,6 +57,7 @@ class MatchRunner : public engine::Component {
   double startTime_ = 0;
   double endTime_ = 0;
   double leavingSince_ = 0;
+  std::optional<double> rewindSince_;  // when a watch-again on the last result began
   bool won_ = false;
   bool timedOut_ = false;
   bool stuck_ = false;
