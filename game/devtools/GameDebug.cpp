@@ -25,7 +25,9 @@ bool CornerButton(const char* id, const char* label, ImVec2 corner, ImVec2 pivot
   ImGui::SetNextWindowPos(corner, ImGuiCond_Always, pivot);
   bool pressed = false;
   if (ImGui::Begin(id, nullptr, kBareWindow)) {
-    ImGui::SetWindowFontScale(kButtonFontSize / ImGui::GetFontSize());
+    // Against the font's own size: the window's scale from the last frame is already in
+    // GetFontSize().
+    ImGui::SetWindowFontScale(kButtonFontSize / ImGui::GetFont()->FontSize);
     pressed = ImGui::Button(label, kButtonSize);
   }
   ImGui::End();

@@ -99,4 +99,27 @@ TEST_F(DebugToolsTest, ResetButtonWipesEverySaveAndReloadsTheScreen) {
   EXPECT_EQ(Profile::Instance()->Coins(), 0) << "nothing of the old save comes back";
 }
 
+TEST_F(DebugToolsTest, TheMatchCarriesTheToolsSwitchedOffAndWiredForADeveloper) {
+  E().Scenes().LoadScene("Gameplay");
+  RunFrames(2);
+  engine::Scene* scene = E().Scenes().GetSceneByName("Gameplay");
+  ASSERT_NE(scene, nullptr);
+  engine::GameObject* tools = scene->FindByPath("DevTools");
+  ASSERT_NE(tools, nullptr);
+  EXPECT_FALSE(tools->ActiveSelf()) << "players never see them";
+  auto* debug = tools->GetComponent<GameDebug>();
+  auto* manager = tools->GetComponent<MyGameManager>();
+  ASSERT_TRUE(debug != nullptr && manager != nullptr);
+  EXPECT_TRUE(debug->debug) << "switching the object on is all it takes";
+  engine::Button* button = manager->DebugResetButton.Get();
+  ASSERT_NE(button, nullptr);
+  tools->SetActive(true);
+  RunFrames(1);
+  Profile::Instance()->SetCoins(40);
+  engine::LogCapture log;
+  button->OnClick().Invoke();
+  EXPECT_EQ(log.Count("DebugReset"), 1);
+  EXPECT_EQ(Profile::Instance()->Coins(), 0);
+}
+
 }  // namespace
