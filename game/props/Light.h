@@ -1,8 +1,8 @@
 #pragma once
 // The scene's sun: a directional light that shines along its object's forward. While
-// it is active the renderer lights the world with it; when it goes, the light it
-// replaced comes back. Headless runs have no renderer, and the light has nothing to do.
-#include <optional>
+// it is active the renderer lights the world with it; once no light is active, the
+// renderer's own light comes back. Headless runs have no renderer, and the light has
+// nothing to do.
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -29,5 +29,5 @@ class Light : public engine::Component {
   void OnDisable() override;
 
  private:
-  std::optional<engine::LightSettings> replaced_;
+  bool counted_ = false;
 };
