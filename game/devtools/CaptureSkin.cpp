@@ -1,6 +1,7 @@
 #include "game/devtools/CaptureSkin.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -35,12 +36,29 @@ bool StaysInside(const std::filesystem::path& relative) {
   return std::none_of(relative.begin(), relative.end(), [](const std::filesystem::path& part) { return part == ".."; });
 }
 
+// The name as a log line can show it: control characters spelled out.
+std::string Printable(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02x", u);
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void CaptureSkin::SetPictureSource(PictureSource source) { Source() = source ? std::move(source) : FromRenderer; }
 
 bool CaptureSkin::IsPlainName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
+  // With ".png" it must still fit a file name of 255 bytes.
+  if (name.empty() || name == "." || name == ".." || name.size() > 251) return false;
   return std::none_of(name.begin(), name.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
     return c == '/' || c == '\\' || u < 0x20 || u == 0x7f;
@@ -61,7 +79,7 @@ engine::Routine CaptureSkin::Capture() {
     if (child == nullptr) continue;
     const std::string name = child->Name();
     if (!IsPlainName(name)) {
-      engine::Log::Error("CaptureSkin: skipped a child whose name is not a plain file name: \"" + name + "\"");
+      engine::Log::Error("CaptureSkin: skipped a child whose name is not a plain file name: \"" + Printable(name) + "\"");
       continue;
     }
     child->SetActive(true);

@@ -42,7 +42,7 @@ class CaptureSkin : public engine::Component {
   static void SetPictureSource(PictureSource source);
 
   // A name that can be a file name as it is: not empty, not "." or "..", no path
-  // separators and no control characters.
+  // separators, no control characters, and short enough for ".png" to follow.
   static bool IsPlainName(std::string_view name);
 
   // Pictures written so far by this capture, and whether it has finished (all done, or

@@ -118,7 +118,8 @@ TEST_F(CaptureSkinTest, ChildrenWithOneNameShareOneFileAndTheLastWins) {
 }
 
 TEST_F(CaptureSkinTest, ANameThatIsNotAPlainFileNameIsRefusedAndTheRestGoOn) {
-  const std::string refused[] = {"", ".", "..", "a/b", "../up", "..\\up", "/etc/x", "tab\there", "line\nbreak", "del\x7f"};
+  const std::string refused[] = {"", ".", "..", "a/b", "../up", "..\\up", "/etc/x", "tab\there", "line\nbreak", "del\x7f",
+                                 std::string(252, 'x')};
   AddChild("first", 1);
   for (const std::string& name : refused) AddChild(name, 9);
   AddChild("last", 2);
@@ -128,11 +129,14 @@ TEST_F(CaptureSkinTest, ANameThatIsNotAPlainFileNameIsRefusedAndTheRestGoOn) {
   EXPECT_EQ(capture->Written(), 2);
   EXPECT_EQ(log.CountLevel(engine::LogLevel::Error), static_cast<int>(std::size(refused)));
   EXPECT_EQ(log.CountContaining("not a plain file name"), static_cast<int>(std::size(refused)));
+  for (const auto& entry : log.Entries()) EXPECT_EQ(entry.text.find('\n'), std::string::npos) << "one line each";
+  EXPECT_EQ(log.CountContaining("line\\x0abreak"), 1);
   EXPECT_EQ(order_, (std::vector<int>{1, 2})) << "a refused child is never shown";
   EXPECT_EQ(PngsUnder(DataDir()), (std::vector<std::string>{"Shots/first.png", "Shots/last.png"}));
 
   for (const std::string& name : refused) EXPECT_FALSE(CaptureSkin::IsPlainName(name)) << name;
-  for (const char* name : {"outfit-ninja", "level 1", "Crate.v2", "ünïcode", "..hidden", "a..b"})
+  const std::string plain[] = {"outfit-ninja", "level 1", "Crate.v2", "ünïcode", "..hidden", "a..b", std::string(251, 'x')};
+  for (const std::string& name : plain)
     EXPECT_TRUE(CaptureSkin::IsPlainName(name)) << name;
 }
 
