@@ -399,8 +399,9 @@ void CharacterBase::Punch(engine::Vector3 center) {
 }
 
 void CharacterBase::TakeDamage(float damage, DamageType damageType) {
-  // Bare fists deal 0.02 to 0.08, weapons up to about 0.3.
-  float strength = std::clamp(0.75f + damage * 4.0f, 0.75f, 1.45f);
+  // Bare fists deal 0.02 to 0.08 (0.85 to 1.15 here); a blow of 0.15 or more (a bomb)
+  // is heavy enough to stop the game for a moment.
+  float strength = std::clamp(0.75f + damage * 5.0f, 0.75f, 1.6f);
   if (damageType == DamageType::Punch) {
     ++punchCountSinceKnockout;
     if (punchCountSinceKnockout >= 4 && Standing()) {
