@@ -119,8 +119,9 @@ void HitBurst::Update() {
     return;
   }
   Step(dt);
-  // Done: off until the next blow, which finds it free. A repeating burst stays on.
-  if (!playing_ && repeatEvery <= 0) gameObject().SetActive(false);
+  // Done: off until the next blow, which finds it free. One that plays as it shows
+  // belongs to whatever shows it (a timer that destroys the effect, the match's end).
+  if (!playing_ && repeatEvery <= 0 && !playOnEnable) gameObject().SetActive(false);
 }
 
 void HitBurst::Step(float dt) {

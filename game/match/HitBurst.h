@@ -2,8 +2,8 @@
 // The spray of sparks and the flash where a blow lands; also the confetti over a
 // winner. A burst owns a fixed set of ball-shaped pieces that it reuses every time it
 // plays: they fly out from the burst, fall, shrink and cool from hot white to their
-// own colour, and the burst switches itself off when the last one has gone, ready to
-// be played again.
+// own colour, and a burst played from code switches itself off when the last one has
+// gone, ready to be played again.
 //
 // Directions come from a fixed pattern turned by a counter of the game's own, never
 // from engine::Random: an effect must not change what the match deals next, and the
@@ -51,7 +51,9 @@ class HitBurst : public engine::Component {
   engine::Color flashColor{1.0f, 0.97f, 0.8f, 1};
   float flashSize = 0.4f;  // diameter of the flash at its widest, at strength 1; 0: no flash
   float flashTime = 0.09f;
-  bool playOnEnable = false;  // for a burst that lives in a scene or a template (the win's confetti)
+  // For a burst that lives in a scene or a template (the win's confetti, a weapon's
+  // spark): it plays each time it shows and never switches itself off.
+  bool playOnEnable = false;
   float repeatEvery = 0;      // seconds between bursts while active; 0 plays once
 
   // Starts over from the burst's position: a spare strength of 1 is a plain punch, a
