@@ -72,33 +72,35 @@ void HitBurst::EnsurePieces(int count) {
   }
 }
 
+void HitBurst::Launch(Piece& p, int index, int count) {
+  const uint32_t burst = ++g_burstCount;
+  engine::Vector3 dir = SpreadDirection(index, count, kGoldenAngle * static_cast<float>(burst)) + engine::Vector3{0, upward, 0};
+  const float m = dir.Magnitude();
+  dir = m > 1e-5f ? dir / m : engine::Vector3::Up();
+  const float reach = speed * std::sqrt(strength_);
+  p.live = true;
+  p.age = 0;
+  p.position = transform().Position();
+  p.velocity = dir * (reach * (0.55f + 0.45f * Jitter(burst, static_cast<uint32_t>(index))));
+  p.life = lifeTime * (0.7f + 0.3f * Jitter(static_cast<uint32_t>(index), burst));
+  p.color = colors.empty() ? engine::Color::White() : colors[static_cast<size_t>(index) % colors.size()];
+}
+
 void HitBurst::Play(float strength) {
   strength_ = std::clamp(strength, 0.1f, 3.0f);
   const int count = std::clamp(static_cast<int>(std::lround(static_cast<float>(pieces) * std::min(strength_, 2.0f))), 0, 64);
   EnsurePieces(count);
-  const uint32_t burst = ++g_burstCount;
-  const float turn = kGoldenAngle * static_cast<float>(burst);
-  const engine::Vector3 origin = transform().Position();
-  const float reach = speed * std::sqrt(strength_);
   for (int i = 0; i < static_cast<int>(pieces_.size()); ++i) {
     Piece& p = pieces_[static_cast<size_t>(i)];
-    p.live = i < count;
-    p.age = 0;
-    if (!p.live) {
-      p.shape->SetColor(engine::Color::Clear());
-      continue;
-    }
-    engine::Vector3 dir = SpreadDirection(i, count, turn) + engine::Vector3{0, upward, 0};
-    const float m = dir.Magnitude();
-    dir = m > 1e-5f ? dir / m : engine::Vector3::Up();
-    const float jitter = Jitter(burst, static_cast<uint32_t>(i));
-    p.position = origin;
-    p.velocity = dir * (reach * (0.55f + 0.45f * jitter));
-    p.life = lifeTime * (0.7f + 0.3f * Jitter(static_cast<uint32_t>(i), burst));
-    p.color = colors.empty() ? engine::Color::White() : colors[static_cast<size_t>(i) % colors.size()];
+    p.shape->SetColor(engine::Color::Clear());
+    p.live = false;
+    if (i >= count) continue;
+    Launch(p, i, count);
+    // A fountain: its pieces leave one after another over a repeat and each goes
+    // again as it dies, so it never thins out nor comes back as one clump.
+    if (repeatEvery > 0) p.age = -repeatEvery * static_cast<float>(i) / static_cast<float>(count);
   }
   flashAge_ = 0;
-  sinceRepeat_ = 0;
   playing_ = true;
   if (!gameObject().ActiveSelf()) {
     starting_ = true;
@@ -113,12 +115,7 @@ void HitBurst::OnEnable() {
 }
 
 void HitBurst::Update() {
-  const float dt = engine::Time::DeltaTime();
-  if (repeatEvery > 0 && (sinceRepeat_ += dt) >= repeatEvery) {
-    Play(strength_);
-    return;
-  }
-  Step(dt);
+  Step(engine::Time::DeltaTime());
   // Done: off until the next blow, which finds it free. One that plays as it shows
   // belongs to whatever shows it (a timer that destroys the effect, the match's end).
   if (!playing_ && repeatEvery <= 0 && !playOnEnable) gameObject().SetActive(false);
@@ -126,15 +123,22 @@ void HitBurst::Update() {
 
 void HitBurst::Step(float dt) {
   bool any = false;
-  for (Piece& p : pieces_) {
+  const int count = static_cast<int>(std::count_if(pieces_.begin(), pieces_.end(), [](const Piece& p) { return p.live; }));
+  for (int i = 0; i < static_cast<int>(pieces_.size()); ++i) {
+    Piece& p = pieces_[static_cast<size_t>(i)];
     if (!p.live) continue;
     p.age += dt;
     if (p.age >= p.life) {
-      p.live = false;
-      p.shape->SetColor(engine::Color::Clear());
-      continue;
+      if (repeatEvery > 0) {
+        Launch(p, i, count);
+      } else {
+        p.live = false;
+        p.shape->SetColor(engine::Color::Clear());
+        continue;
+      }
     }
     any = true;
+    if (p.age < 0) continue;  // waiting for its turn in a fountain
     p.velocity.y -= gravity * dt;
     p.position = p.position + p.velocity * dt;
     const float t = p.age / p.life;

@@ -54,7 +54,9 @@ class HitBurst : public engine::Component {
   // For a burst that lives in a scene or a template (the win's confetti, a weapon's
   // spark): it plays each time it shows and never switches itself off.
   bool playOnEnable = false;
-  float repeatEvery = 0;      // seconds between bursts while active; 0 plays once
+  // Non-zero: a fountain that keeps going while shown, each piece leaving again as it
+  // dies, all of them in turn over this many seconds. 0 plays once.
+  float repeatEvery = 0;
 
   // Starts over from the burst's position: a spare strength of 1 is a plain punch, a
   // knock-out is stronger. Activates the object if it is not.
@@ -79,6 +81,8 @@ class HitBurst : public engine::Component {
     bool live = false;
   };
   void EnsurePieces(int count);
+  // Sends piece `index` of `count` out from the burst's position.
+  void Launch(Piece& p, int index, int count);
   void Step(float dt);
 
   std::vector<Piece> pieces_;
@@ -86,7 +90,6 @@ class HitBurst : public engine::Component {
   engine::ShapeRenderer* flashShape_ = nullptr;
   float flashAge_ = 0;
   float strength_ = 1;
-  float sinceRepeat_ = 0;
   bool playing_ = false;
   bool starting_ = false;  // Play is switching the object on: OnEnable must not start a second burst
 };

@@ -111,7 +111,7 @@ TEST_F(HitBurstTest, FliesOutShrinksAndSwitchesOffWithoutTouchingTheGamesRandomS
   EXPECT_EQ(engine::Random::NextBits(), untouched) << "effects must not change what the match deals next";
 }
 
-TEST_F(HitBurstTest, ASceneBurstPlaysAsItShowsAndRepeatsWhileShown) {
+TEST_F(HitBurstTest, ASceneBurstPlaysAsItShowsAndKeepsFlowingWhileShown) {
   HitBurst* burst = MakeBurst();
   burst->playOnEnable = true;
   burst->repeatEvery = 0.5f;
@@ -119,8 +119,21 @@ TEST_F(HitBurstTest, ASceneBurstPlaysAsItShowsAndRepeatsWhileShown) {
   EXPECT_FALSE(burst->Playing());
   burst->gameObject().SetActive(true);
   EXPECT_TRUE(burst->Playing());
-  RunSeconds(3);
-  EXPECT_TRUE(burst->Playing()) << "confetti keeps coming while the object is shown";
+  // A fountain, not a pulse: at every moment some pieces are on their way and they are
+  // spread out, never all gathered back at the start.
+  for (int i = 0; i < 12; ++i) {
+    RunFrames(13);
+    int shown = 0;
+    float spread = 0;
+    for (engine::Vector3 p : PiecePositions(*burst)) {
+      const float d = engine::Vector3::Distance(p, {1, 2, 3});
+      if (d > 1e-4f) ++shown;
+      spread = std::max(spread, d);
+    }
+    EXPECT_GE(shown, 3) << "sample " << i;
+    EXPECT_GT(spread, 0.3f) << "sample " << i;
+  }
+  EXPECT_TRUE(burst->Playing());
   EXPECT_TRUE(burst->gameObject().ActiveSelf());
 }
 
