@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -21,7 +22,8 @@ struct VoiceStart {
   float volume = 1;  // what is heard: 0 when the source is muted
   bool loop = false;
   bool oneShot = false;
-  std::string source;  // the name of the object that plays it, for logs and tests
+  // The name of the object that plays it, for logs and tests; read during Start only.
+  std::string_view source;
 };
 
 class AudioDevice {

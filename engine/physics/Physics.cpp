@@ -40,6 +40,9 @@ struct SavedGlobals {
 };
 SavedGlobals g_saved;
 
+// What a caller's result list is given at once: a ball among fighters meets a few dozen limbs.
+constexpr size_t kResultRoom = 32;
+
 int ClampLayer(int layer) { return layer >= 0 && layer < 32 ? layer : 0; }
 
 template <class T>
@@ -474,7 +477,12 @@ void Physics::RefreshInfo(Rigidbody& rb) {
 }
 
 void Physics::Flush() {
-  if (!dirty_) return;
+  // Re-parenting and layer changes decide which body a collider rides on and what it
+  // meets; nothing tells the world of them but these counts.
+  const uint64_t structure = Transform::ParentChanges() + GameObject::LayerChanges();
+  if (!dirty_ && structure == seenStructure_) return;
+  if (inStep_ || flushing_) return;
+  seenStructure_ = structure;
   FlushNow();
 }
 
@@ -663,13 +671,13 @@ void Physics::BuildOwnObject(Collider& c) {
 void Physics::PlaceFollowers(Rigidbody& rb) {
   if (!rb.inWorld_ || rb.followers_.empty()) return;
   btTransform objW = rb.body_->getWorldTransform() * rb.comLocalInv_->t;
+  const btTransform bodyInv = RigidOf(WorldPose(rb.transform())).inverse();
   for (Collider* f : rb.followers_) {
     if (!f->objectInWorld_) continue;
     // Where its Transform is now, relative to the body: a collider under an animated
     // bone (a weapon in the hand) moves against its body from step to step.
-    Pose bp = WorldPose(rb.transform());
     Pose cp = WorldPose(f->transform());
-    f->localInBody_->t = RigidOf(bp).inverse() * (RigidOf(cp) * CenterOffset(*f, cp.scale));
+    f->localInBody_->t = bodyInv * (RigidOf(cp) * CenterOffset(*f, cp.scale));
     btTransform w = objW * f->localInBody_->t;
     f->object_->setWorldTransform(w);
     f->object_->setInterpolationWorldTransform(w);
@@ -741,7 +749,7 @@ void Physics::BuildJoint(Joint& j) {
 // --- the step ---
 
 void Physics::FixedStep(float dt) {
-  FlushNow();
+  Flush();
   SyncStatics();
   SyncBodies();
   inStep_ = true;
@@ -977,15 +985,28 @@ namespace {
 
 enum class Phase { Enter, Stay, Exit };
 
-// Every component of `object`, while the object stays active. Index walk: a notice
-// may add components.
+// Every component of `object` that listens to this kind of notice, while the object
+// stays active. Index walk: a notice may add components.
 template <class F>
-void SendToObject(GameObject& object, F&& call) {
+void SendToObject(GameObject& object, Component::FrameCall kind, F&& call) {
   const size_t count = object.Components().size();
   for (size_t i = 0; i < count && i < object.Components().size(); ++i) {
     if (!object.ActiveInHierarchy()) return;
-    call(*object.Components()[i]);
+    Component& c = *object.Components()[i];
+    if (c.HasWork(kind)) call(c);
   }
+}
+
+bool AnyListens(const GameObject& object, Component::FrameCall kind) {
+  for (const auto& c : object.Components())
+    if (c->HasWork(kind)) return true;
+  return false;
+}
+
+// Whether a notice to this collider would reach anyone: its object, or its body's.
+bool ColliderListens(const Collider& c, const Rigidbody* body, Component::FrameCall kind) {
+  if (AnyListens(c.gameObject(), kind)) return true;
+  return body != nullptr && &body->gameObject() != &c.gameObject() && AnyListens(body->gameObject(), kind);
 }
 
 }  // namespace
@@ -1007,12 +1028,12 @@ void Physics::DeliverNotices() {
 
   // A notice reaches the collider's object and, when it rides on a body elsewhere in
   // the tree, the body's object too.
-  auto sendToColliderAndBody = [](Collider& self, const auto& call) {
+  auto sendToColliderAndBody = [](Collider& self, Component::FrameCall kind, const auto& call) {
     GameObject& g = self.gameObject();
     Rigidbody* rb = self.attached_;
     GameObject* bodyObject = rb != nullptr ? &rb->gameObject() : nullptr;
-    SendToObject(g, call);
-    if (bodyObject != nullptr && bodyObject != &g) SendToObject(*bodyObject, call);
+    SendToObject(g, kind, call);
+    if (bodyObject != nullptr && bodyObject != &g) SendToObject(*bodyObject, kind, call);
   };
 
   auto sendTrigger = [&sendToColliderAndBody](Phase phase, Collider& self, Collider& other) {
@@ -1029,7 +1050,7 @@ void Physics::DeliverNotices() {
           break;
       }
     };
-    sendToColliderAndBody(self, call);
+    sendToColliderAndBody(self, Component::kTriggerCalls, call);
   };
 
   auto sendCollision = [&sendToColliderAndBody](Phase phase, Collider& self, const Collision& collision) {
@@ -1046,7 +1067,7 @@ void Physics::DeliverNotices() {
           break;
       }
     };
-    sendToColliderAndBody(self, call);
+    sendToColliderAndBody(self, Component::kCollisionCalls, call);
   };
 
   auto deliver = [&](Phase phase, const PairRecord& pr) {
@@ -1068,6 +1089,7 @@ void Physics::DeliverNotices() {
       Collider* self = side == 0 ? pr.a.Get() : pr.b.Get();
       Collider* other = side == 0 ? pr.b.Get() : pr.a.Get();
       if (self == nullptr || other == nullptr) return;
+      if (!ColliderListens(*self, self->attached_, Component::kCollisionCalls)) continue;
       const float sign = side == 0 ? 1.0f : -1.0f;
       n.scratch.clear();
       if (phase != Phase::Exit) {
@@ -1305,7 +1327,15 @@ std::optional<RaycastHit> Physics::SphereCast(Vector3 origin, float radius, Vect
 std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, uint32_t layerMask,
                                               QueryTriggerInteraction triggers) {
   std::vector<Collider*> out;
-  if (!(radius >= 0)) return out;
+  OverlapSphere(center, radius, out, layerMask, triggers);
+  return out;
+}
+
+void Physics::OverlapSphere(Vector3 center, float radius, std::vector<Collider*>& out, uint32_t layerMask,
+                            QueryTriggerInteraction triggers) {
+  out.clear();
+  if (out.capacity() < kResultRoom) out.reserve(kResultRoom);
+  if (!(radius >= 0)) return;
   Flush();
   physics_detail::World& w = *world_;
   w.queryShape->setUnscaledRadius(std::max(radius, 1e-4f));
@@ -1343,11 +1373,11 @@ std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, uint
   std::sort(out.begin(), out.end(),
             [](const Collider* a, const Collider* b) { return a->InstanceId() < b->InstanceId(); });
   out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
 }
 
 bool Physics::CheckSphere(Vector3 center, float radius, uint32_t layerMask, QueryTriggerInteraction triggers) {
-  return !OverlapSphere(center, radius, layerMask, triggers).empty();
+  OverlapSphere(center, radius, checkScratch_, layerMask, triggers);
+  return !checkScratch_.empty();
 }
 
 }  // namespace engine

@@ -51,23 +51,14 @@ inline ObjectInfo* InfoOf(const btCollisionObject* o) {
   return o == nullptr ? nullptr : static_cast<ObjectInfo*>(o->getUserPointer());
 }
 
-// World pose of a Transform, walking up its parents once.
+// World pose of a Transform (kept by the Transform between moves).
 struct Pose {
   Vector3 position;
   Quaternion rotation;
   Vector3 scale;
   int depth = 0;
 };
-inline Pose WorldPose(const Transform& t) {
-  Pose p{t.LocalPosition(), t.LocalRotation(), t.LocalScale(), 0};
-  for (const Transform* u = t.Parent(); u != nullptr; u = u->Parent()) {
-    p.position = u->LocalRotation() * Vector3::Scale(u->LocalScale(), p.position) + u->LocalPosition();
-    p.rotation = u->LocalRotation() * p.rotation;
-    p.scale = Vector3::Scale(p.scale, u->LocalScale());
-    ++p.depth;
-  }
-  return p;
-}
+inline Pose WorldPose(const Transform& t) { return {t.Position(), t.Rotation(), t.LossyScale(), t.Depth()}; }
 inline btTransform RigidOf(const Pose& p) { return btTransform(ToBt(p.rotation), ToBt(p.position)); }
 
 // Two colliders by creation order: lo < hi.

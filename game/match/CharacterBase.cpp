@@ -312,8 +312,8 @@ void CharacterBase::CheckAttack() {
   CustomCharacter* body = character.Get();
   engine::Physics* physics = engine::Physics::Current();
   if (body == nullptr || physics == nullptr) return;
-  overlapOther = physics->OverlapSphere(body->Position() + attackSensorOrigin, AttackRange(),
-                                        LayerBit(body->gameObject().Layer()));
+  physics->OverlapSphere(body->Position() + attackSensorOrigin, AttackRange(), overlapOther,
+                         LayerBit(body->gameObject().Layer()));
   DetectTarget = nullptr;
   for (engine::Collider* c : overlapOther) {
     if (&c->gameObject() == &body->gameObject()) continue;
@@ -339,7 +339,7 @@ void CharacterBase::Punch(engine::Vector3 center) {
   engine::Physics* physics = engine::Physics::Current();
   if (physics == nullptr) return;
   int layer = own != nullptr ? own->MuscleLayer() : -1;
-  hitColliders = physics->OverlapSphere(center, ImpactRadius(), LayerBit(layer));
+  physics->OverlapSphere(center, ImpactRadius(), hitColliders, LayerBit(layer));
   engine::RagdollPuppet* hitPuppet = nullptr;
   for (engine::Collider* c : hitColliders) {
     auto* relay = c->gameObject().GetComponent<engine::MuscleCollisionBroadcaster>();
