@@ -28,6 +28,8 @@ struct VoiceStart {
 
 class AudioDevice {
  public:
+  // Room for a brawl's worth of voices at once: a blow starts one in the middle of a frame.
+  AudioDevice() { voices_.reserve(64); }
   virtual ~AudioDevice() = default;
 
   // Starts from the clip's beginning. A clip with no frames ends at once.

@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -52,6 +53,17 @@ void Transform::SetRotation(Quaternion q) {
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+  // Through the kept local-to-world map, inverted by its cofactors. A map flattened by
+  // a zero scale somewhere above has no inverse: the walk below gives such an axis 0.
+  const WorldPose& w = World();
+  const Vector3 yz = Vector3::Cross(w.axisY, w.axisZ);
+  const float det = Vector3::Dot(w.axisX, yz);
+  if (std::abs(det) > 1e-12f) {
+    const Vector3 d = world - w.position;
+    return Vector3{Vector3::Dot(yz, d), Vector3::Dot(Vector3::Cross(w.axisZ, w.axisX), d),
+                   Vector3::Dot(Vector3::Cross(w.axisX, w.axisY), d)} /
+           det;
+  }
   Vector3 p = parent_ == nullptr ? world : parent_->InverseTransformPoint(world);
   p = localRotation_.Inverse() * (p - localPosition_);
   auto safeDiv = [](float a, float b) { return b == 0 ? 0 : a / b; };

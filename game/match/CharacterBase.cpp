@@ -81,6 +81,9 @@ float CharacterBase::Damage() const {
 
 void CharacterBase::Init() {
   if (Initialized) return;
+  // The attack and blow queries fill these every step: their room is made once.
+  overlapOther.reserve(64);
+  hitColliders.reserve(64);
   ragdollPuppet = gameObject().GetComponentInChildren<engine::RagdollPuppet>(true);
   character = gameObject().GetComponentInChildren<CustomCharacter>(true);
   if (CustomCharacter* body = character.Get()) {
