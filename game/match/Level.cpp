@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/camera/CameraConfiner2D.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "engine/data/SceneFile.h"
 #include "engine/physics/Collider.h"
 #include "game/match/CharacterBase.h"
@@ -33,4 +35,18 @@ const std::optional<engine::Bounds>& Level::SolidBounds() {
   }
   if (any) solidBounds_ = engine::Bounds::FromMinMax(lo, hi);
   return solidBounds_;
+}
+
+void Level::FitConfiner(engine::BoundingShape2D& shape) const {
+  const engine::Vector3 at = transform().Position();
+  engine::Transform& t = shape.transform();
+  // Lying flat: the shape's x runs along the world's x, its y along the world's z.
+  t.SetPosition({at.x, t.Position().y, at.z});
+  t.SetLocalEulerAngles({90, 0, 0});
+  t.SetLocalScale({1, 1, 1});
+  const float m = std::max(viewMargin.x, 0.0f), nearSide = std::max(viewMargin.y, 0.0f),
+              farSide = std::max(viewMargin.z, 0.0f);
+  shape.SetShapeType(engine::BoundingShapeType::Rectangle);
+  shape.SetSize({size.x + 2 * m, size.y + nearSide + farSide});
+  shape.SetOffset({0, (farSide - nearSide) * 0.5f});
 }
