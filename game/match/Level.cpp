@@ -4,7 +4,6 @@
 
 #include "engine/camera/CameraConfiner2D.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Transform.h"
 #include "engine/data/SceneFile.h"
 #include "engine/physics/Collider.h"
 #include "game/match/CharacterBase.h"
@@ -38,15 +37,12 @@ const std::optional<engine::Bounds>& Level::SolidBounds() {
 }
 
 void Level::FitConfiner(engine::BoundingShape2D& shape) const {
-  const engine::Vector3 at = transform().Position();
-  engine::Transform& t = shape.transform();
-  // Lying flat: the shape's x runs along the world's x, its y along the world's z.
-  t.SetPosition({at.x, t.Position().y, at.z});
-  t.SetLocalEulerAngles({90, 0, 0});
-  t.SetLocalScale({1, 1, 1});
+  // The shape's object is scaled to the floor (x by z, flat on the ground): its unit
+  // rectangle is the floor, and the margins widen it in those units.
+  const float sx = std::max(size.x, 1e-3f), sz = std::max(size.y, 1e-3f);
   const float m = std::max(viewMargin.x, 0.0f), nearSide = std::max(viewMargin.y, 0.0f),
               farSide = std::max(viewMargin.z, 0.0f);
   shape.SetShapeType(engine::BoundingShapeType::Rectangle);
-  shape.SetSize({size.x + 2 * m, size.y + nearSide + farSide});
-  shape.SetOffset({0, (farSide - nearSide) * 0.5f});
+  shape.SetSize({(sx + 2 * m) / sx, (sz + nearSide + farSide) / sz});
+  shape.SetOffset({0, (farSide - nearSide) * 0.5f / sz});
 }

@@ -30,8 +30,8 @@ class Level : public engine::Component {
   // ground behind it, so the far side may reach further than the near one; past that
   // lies the sky.
   engine::Vector3 viewMargin{0.5f, 0.5f, 0.5f};
-  // Shapes the camera's bounds (a rectangle in the ground plane) to the floor and its
-  // margins, at the arena's position.
+  // Widens the camera's bounds, a rectangle whose object is already scaled to the floor
+  // and laid flat over it, by the margins.
   void FitConfiner(engine::BoundingShape2D& shape) const;
 
   // The box around the arena's own fixed solids (floor, walls, pillars), measured the
