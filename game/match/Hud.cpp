@@ -9,6 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/data/SceneFile.h"
 #include "engine/ragdoll/RagdollPuppet.h"
+#include "engine/render/ShapeRenderer.h"
 #include "engine/ui/UiLayout.h"
 #include "game/foundation/NamesGenerator.h"
 #include "game/foundation/Profile.h"
@@ -131,12 +132,57 @@ void HudView::StackBoxes(std::vector<Box>& boxes, float gap) {
   }
 }
 
+KA_REGISTER_COMPONENT(FighterReveal)
+
+bool FighterReveal::ShownOn(const engine::GameObject& object) {
+  const FighterReveal* reveal = object.GetComponent<FighterReveal>();
+  return reveal == nullptr || reveal->shown_;
+}
+
+bool FighterReveal::Posed() const {
+  const CharacterBase* fighter = gameObject().GetComponent<CharacterBase>();
+  const engine::RagdollPuppet* puppet = fighter != nullptr ? fighter->ragdollPuppet.Get() : nullptr;
+  if (puppet == nullptr || puppet->MuscleCount() == 0) return false;
+  for (const engine::Ref<engine::Muscle>& ref : puppet->Muscles()) {
+    const engine::Muscle* m = ref.Get();
+    if (m == nullptr || m->Group() == engine::MuscleGroup::Prop) continue;
+    const engine::Transform* bone = m->Target();
+    if (bone != nullptr && engine::Vector3::Distance(m->transform().Position(), bone->Position()) > kPosedDistance)
+      return false;
+  }
+  return true;
+}
+
+void FighterReveal::SetShapesEnabled(bool on) {
+  for (engine::ShapeRenderer* shape : gameObject().GetComponentsInChildren<engine::ShapeRenderer>(true))
+    shape->SetEnabled(on);
+  shapesHidden_ = !on;
+}
+
+void FighterReveal::LateUpdate() {
+  if (shown_) return;
+  ++frames_;
+  if (frames_ > 1 && (Posed() || frames_ >= kMaxHiddenFrames)) {
+    shown_ = true;
+    if (shapesHidden_) SetShapesEnabled(true);
+    return;
+  }
+  if (!shapesHidden_) SetShapesEnabled(false);
+}
+
 void HudView::Awake() {
   fighter_ = gameObject().GetComponentInParent<CharacterBase>();
+  if (CharacterBase* f = fighter_.Get()) {
+    reveal_ = f->gameObject().GetComponent<FighterReveal>();
+    if (!reveal_) reveal_ = f->gameObject().AddComponent<FighterReveal>();
+  }
   name_ = gameObject().GetComponent<PlayerName>();
   group_ = gameObject().GetComponent<engine::CanvasGroup>();
   if (!group_) group_ = gameObject().AddComponent<engine::CanvasGroup>();
   if (engine::RectTransform* edge = indicator.Get()) indicatorImage_ = edge->gameObject().GetComponent<engine::Image>();
+  // Nothing shows before the first layout has put it somewhere (a scene loaded at the
+  // end of a frame is drawn once before anything of it has run).
+  if (engine::RectTransform* bar = panel.Get()) Show(&bar->gameObject(), false);
 }
 
 void HudView::OnEnable() {
@@ -198,6 +244,7 @@ void HudView::LayOutAll() {
     v.onScreen_ = false;
     const CharacterBase* fighter = v.fighter_.Get();
     if (fighter == nullptr || !fighter->IsActiveAndEnabled() || camera == nullptr || v.fade_ <= 0) continue;
+    if (const FighterReveal* reveal = v.reveal_.Get(); reveal != nullptr && !reveal->Shown()) continue;
     const float scale = engine::UiLayout::ScaleFactorOf(v.gameObject());
     const engine::Vector3 top = v.BodyTop(*fighter, *camera);
     v.screen_ = top;
@@ -238,7 +285,9 @@ void HudView::LateUpdate() {
   const bool decided = match != nullptr && match->CurrentState() == Gameplay::State::End;
   fade_ = decided ? std::max(0.0f, fade_ - engine::Time::UnscaledDeltaTime() / kFadeSeconds) : 1.0f;
   if (engine::CanvasGroup* g = group_.Get(); g != nullptr && g->Alpha() != fade_) g->SetAlpha(fade_);
-  const bool shown = fighter != nullptr && fighter->IsActiveAndEnabled() && engine::Camera::Main() != nullptr && fade_ > 0;
+  const FighterReveal* reveal = reveal_.Get();
+  const bool shown = fighter != nullptr && fighter->IsActiveAndEnabled() && engine::Camera::Main() != nullptr &&
+                     fade_ > 0 && (reveal == nullptr || reveal->Shown());
   if (!shown) {
     Show(barObject, false);
     Show(edgeObject, false);

@@ -99,6 +99,32 @@ class PlayerName : public engine::Component {
   std::string shown_;
 };
 
+// Keeps a new fighter out of sight until its ragdoll has taken up the animated pose: the
+// limbs are built in the skeleton's rest pose (arms straight out) and take a few frames
+// to swing into the fight stance, which nobody should see. The fighter shows once every
+// limb is near its bone, or after kMaxHiddenFrames whatever happens, so no fighter is
+// ever left invisible. The renderer's colours and the overlay ask it; accessories drawn
+// as shapes are switched off meanwhile. HudView puts one on every fighter.
+class FighterReveal : public engine::Component {
+  KA_COMPONENT(FighterReveal)
+
+ public:
+  // The hands come last, easing in over half a second; near enough reads as the stance.
+  static constexpr float kPosedDistance = 0.25f;
+  static constexpr int kMaxHiddenFrames = 60;
+  bool Shown() const { return shown_; }
+  // Whether the fighter on `object` may be drawn (true for anything without a reveal).
+  static bool ShownOn(const engine::GameObject& object);
+  void LateUpdate() override;
+
+ private:
+  bool Posed() const;
+  void SetShapesEnabled(bool on);
+  bool shown_ = false;
+  bool shapesHidden_ = false;
+  int frames_ = 0;
+};
+
 // Puts a fighter's overlay on the screen. The fighter's Hud object is a canvas of its
 // own; every frame this places the panel (health bar, name, pointer) over the head of
 // the fighter's ragdoll as the main camera sees it, or, while the fighter is outside
@@ -174,6 +200,7 @@ class HudView : public engine::Component {
   engine::Ref<engine::Image> indicatorImage_;
   engine::Ref<PlayerName> name_;
   engine::Ref<engine::CanvasGroup> group_;
+  engine::Ref<FighterReveal> reveal_;
   float fade_ = 1.0f;
   // This frame's layout: whether the panel is on the screen and where its foot goes.
   bool onScreen_ = false;

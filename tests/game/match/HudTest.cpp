@@ -125,7 +125,7 @@ TEST(HudViewTest, IndicatorsSitOnTheInsetBorderTowardsTheFighter) {
 TEST_F(MatchTest, EveryFightersPanelFloatsOverItsHeadOnTheScreen) {
   LoadMatch();
   Match().Play();
-  RunFrames(3);
+  RunFrames(FighterReveal::kMaxHiddenFrames);  // shown once posed
   for (CharacterBase* c : Fighters()) {
     HudView* view = c->gameObject().GetComponentInChildren<HudView>(true);
     ASSERT_NE(view, nullptr);
@@ -203,7 +203,7 @@ float BodyTopOnScreen(const CharacterBase& c) {
 TEST_F(MatchTest, PanelsOfFightersInAHuddleNeitherOverlapNorCoverTheirFighters) {
   LoadMatch();
   Match().Play();
-  RunFrames(3);
+  RunFrames(FighterReveal::kMaxHiddenFrames);  // shown once posed
   // Everyone piles onto the player: their panels would all land in one place.
   CharacterBase* player = Match().Player();
   ASSERT_NE(player, nullptr);
@@ -246,7 +246,7 @@ TEST_F(MatchTest, TheOverlayFadesOutWhenTheMatchEndsAndTheNameHasAShadow) {
   Profile::Instance()->SetPlayerName("Kira");
   LoadMatch();
   Match().Play();
-  RunFrames(3);
+  RunFrames(FighterReveal::kMaxHiddenFrames);  // shown once posed
   HudView* view = Match().Player()->gameObject().GetComponentInChildren<HudView>(true);
   auto* name = Match().Player()->gameObject().GetComponentInChildren<PlayerName>(true);
   ASSERT_TRUE(name->shadow);
@@ -264,6 +264,43 @@ TEST_F(MatchTest, TheOverlayFadesOutWhenTheMatchEndsAndTheNameHasAShadow) {
   EXPECT_FLOAT_EQ(group->Alpha(), 0.0f);
   EXPECT_FALSE(view->panel->gameObject().ActiveSelf());
   EXPECT_FALSE(view->indicator->gameObject().ActiveSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MatchTest, ANewFighterStaysOutOfSightUntilItsLimbsHaveLeftTheRestPose) {
+  LoadMatch();
+  std::vector<CharacterBase*> fighters = Fighters();
+  ASSERT_FALSE(fighters.empty());
+  for (CharacterBase* c : fighters) {
+    EXPECT_FALSE(FighterReveal::ShownOn(c->gameObject())) << c->gameObject().Name() << " in its rest pose";
+    HudView* view = c->gameObject().GetComponentInChildren<HudView>(true);
+    EXPECT_FALSE(view->panel->gameObject().ActiveSelf()) << "no label over a fighter not shown";
+  }
+  int frames = 0;
+  auto allShown = [&] {
+    for (CharacterBase* c : fighters)
+      if (!FighterReveal::ShownOn(c->gameObject())) return false;
+    return true;
+  };
+  while (!allShown() && frames < FighterReveal::kMaxHiddenFrames) {
+    RunFrames(1);
+    ++frames;
+  }
+  EXPECT_TRUE(allShown()) << "never left hidden";
+  EXPECT_LT(frames, FighterReveal::kMaxHiddenFrames - 1) << "shown because posed, not because it waited long enough";
+  for (CharacterBase* c : fighters) {
+    // Shown because posed: every limb near its bone.
+    for (const auto& m : c->ragdollPuppet->Muscles()) {
+      if (m->Group() == engine::MuscleGroup::Prop || m->Target() == nullptr) continue;
+      EXPECT_LE(engine::Vector3::Distance(m->transform().Position(), m->Target()->Position()),
+                FighterReveal::kPosedDistance + 1e-3f);
+    }
+  }
+  // Anything on a fighter without a reveal is drawn as always.
+  EXPECT_TRUE(FighterReveal::ShownOn(*engine::GameObject::Create("Prop")));
 }
 
 }  // namespace
