@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 
 namespace {
@@ -13,6 +14,12 @@ std::vector<std::pair<const void*, float>>& Requests() {
   static std::vector<std::pair<const void*, float>> requests;
   return requests;
 }
+
+// A new process (each test) starts with no requests; the clock itself is reset by the engine.
+const bool kReset = [] {
+  engine::Engine::AddStaticReset([] { Requests().clear(); });
+  return true;
+}();
 
 void Apply() { engine::Time::SetTimeScale(TimeScale::Current()); }
 
