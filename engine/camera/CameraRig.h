@@ -16,7 +16,14 @@
 //      MaxDistance]; the distance is damped toward it like the focus point. An
 //      orthographic camera gets its size fitted (and damped) instead, and the distance
 //      only keeps the members past the near plane;
-//   4. writes position and rotation into CameraTransform(): the transform given, else
+//   4. with ConfineView() and a confiner shape, keeps the whole picture on the arena:
+//      the ground the view's four corners look at (where their rays meet the shape's
+//      plane) stays inside the shape. That caps the distance at what fits the shape
+//      and moves the focus in from the edges, so the sky or the void past an arena's
+//      walls never shows. When the cap (or MaxDistance) leaves the group too wide to
+//      frame, the heaviest member (the player) is kept in view and the focus leans
+//      toward it; the others may then leave the picture;
+//   5. writes position and rotation into CameraTransform(): the transform given, else
 //      the rig's own. The lens (field of view, aspect, orthographic) comes from the
 //      Camera on that object; without one the rig assumes 60 degrees and the screen.
 //
@@ -24,6 +31,7 @@
 // length compose to the same curve, so the motion does not depend on the frame rate.
 // 0 snaps. The first update after the rig starts (or after SnapToTarget) snaps too.
 // With no group or an empty one the camera stays where it is. No allocation per frame.
+#include "engine/camera/CameraTargetGroup.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -32,7 +40,6 @@ namespace engine {
 
 class Camera;
 class CameraConfiner2D;
-class CameraTargetGroup;
 class Transform;
 
 class CameraRig final : public Component {
@@ -42,9 +49,11 @@ class CameraRig final : public Component {
   static constexpr float kDefaultPitch = 55.0f;
   // ln(100): after one damping time 1 % of a jump is left.
   static constexpr float kDampingResidualLog = 4.60517019f;
+  // A confined view may move in to this share of its distance to keep the lead in view.
+  static constexpr float kLeadZoomLimit = 0.6f;
 
   // Fields: targetGroup, confiner, cameraTransform (object paths), pitch, yaw,
-  // framingPadding, minDistance, maxDistance, damping.
+  // framingPadding, minDistance, maxDistance, damping, confineView.
   template <class F>
   static void DeclareFields(F& f);
 
@@ -76,6 +85,17 @@ class CameraRig final : public Component {
   void SetMaxDistance(float d) { maxDistance_ = d; }
   float Damping() const { return damping_; }
   void SetDamping(float seconds) { damping_ = seconds < 0 ? 0 : seconds; }
+  // Keep the whole view inside the confiner's shape, not just the focus point (a
+  // perspective lens looking down only; a polygon counts by its bounding rectangle).
+  bool ConfineView() const { return confineView_; }
+  void SetConfineView(bool on) { confineView_ = on; }
+  // The farthest the camera may stand with the whole view inside the shape; infinity
+  // when nothing limits it (no shape, view not confined, or a view reaching the horizon).
+  float ViewFitDistance() const;
+  // Where the four corners of the view meet the shape's plane for a camera `distance`
+  // back from `focus` with the rig's rotation and the current lens; false when the view
+  // is not confined or a corner never meets the plane.
+  bool ViewFootprint(Vector3 focus, float distance, Vector3 (&corners)[4]) const;
 
   // The current (damped) state; meaningful once HasPose().
   bool HasPose() const { return hasPose_; }
@@ -114,6 +134,29 @@ class CameraRig final : public Component {
   Lens CurrentLens() const;
   // The distance (and orthographic size) that frames every member around `focus`.
   void RequiredFraming(const Lens& lens, Vector3 focus, float& distance, float& orthoSize) const;
+  // Whether a sphere at `world` lies in the view from `focus` at `distance`.
+  bool InView(const Lens& lens, Vector3 focus, float distance, Vector3 world, float radius) const;
+  // The heaviest counted member (the first of equals), or null.
+  const CameraTargetGroup::Target* Lead() const;
+  void WritePose();
+  // `goal` moved toward the heaviest member just enough to bring it into the view.
+  Vector3 LeanTowardLead(const Lens& lens, Vector3 goal, float distance) const;
+  // The view's footprint in the shape's plane, per unit of distance (k) and per unit
+  // of the focus's height above the plane (a), in the plane's own 2D frame.
+  struct Footprint {
+    bool valid = false;
+    Vector3 origin, ex, ey, normal;
+    Vector2 k[4], a[4];
+    Vector2 lo, hi;  // the shape's bounding rectangle in the same frame
+  };
+  Footprint MeasureFootprint(const Lens& lens) const;
+  static float FitDistance(const Footprint& fp, float height);
+  // The goal focus and distance for the group centred at `centre` in a confined view;
+  // `overhangs` when keeping the lead in view took the picture past the shape.
+  Vector3 FrameGoal(const Lens& lens, const Footprint& footprint, Vector3 centre, float& distance,
+                    bool& overhangs) const;
+  // Moves `focus` (in the shape's plane) so the footprint at `distance` is inside.
+  static Vector3 ConfineFootprint(const Footprint& fp, Vector3 focus, float distance);
 
   Ref<CameraTargetGroup> targetGroup_;
   Ref<CameraConfiner2D> confiner_;
@@ -124,6 +167,7 @@ class CameraRig final : public Component {
   float minDistance_ = 4.0f;
   float maxDistance_ = 80.0f;
   float damping_ = 0.6f;
+  bool confineView_ = false;
 
   bool hasPose_ = false;
   Vector3 focus_;

@@ -226,6 +226,8 @@ void Input::QueuePointer(PointerPhase phase, int pointerId, Vector2 screenPositi
 }
 
 int Input::Tap(Vector2 screenPosition) {
+  // A scripted tap stands in for a finger.
+  lastDevice_ = Device::Touch;
   int id = 1;
   auto taken = [&](int n) {
     return queuedPointers_.count(n) != 0 ||

@@ -125,6 +125,19 @@ class Input final : public Module {
   // mouse, are dropped: each device reports only itself.
   void HandleSdlEvent(const SDL_Event& event);
 
+  // What the player last pressed with, for hints that name a key or a gesture: a
+  // keyboard, a finger on the screen, the mouse or a pad. None before any input.
+  enum class Device { None, Keyboard, Touch, Mouse, Gamepad };
+  Device LastDevice() const { return lastDevice_; }
+  void SetLastDevice(Device device) { lastDevice_ = device; }
+  // Whether the system reports a touch screen; a test or a platform may say so itself.
+  bool TouchScreenPresent() const;
+  void SetTouchScreenPresent(bool present) { touchScreen_ = present ? 1 : 0; }
+  // Whether a hint may name keys: yes once a key has been pressed, and on a machine
+  // without a touch screen (a computer has a keyboard) unless the last press was a
+  // finger; a phone gets gestures until a keyboard shows itself.
+  bool KeyboardLikely() const;
+
   // The pointer transitions that arrived before this frame's BeginFrame, in order.
   // Mouse moves are listed only while a button is held.
   const std::vector<PointerSample>& PointerSamples() const { return framePointers_; }
@@ -235,6 +248,8 @@ class Input final : public Module {
   bool textInputSynced_ = false;  // SDL's text entry has been set to textInputActive_
   uint64_t textInputField_ = 0;  // instance id of the field the entry was placed for
   Input* previous_ = nullptr;
+  Device lastDevice_ = Device::None;
+  int touchScreen_ = -1;  // -1: ask the system
 };
 
 }  // namespace engine

@@ -199,7 +199,26 @@ bool InBars(Vector2 at) {
 
 }  // namespace
 
+bool Input::TouchScreenPresent() const {
+  if (touchScreen_ >= 0) return touchScreen_ == 1;
+  return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetNumTouchDevices() > 0;
+}
+
+bool Input::KeyboardLikely() const {
+  if (lastDevice_ == Device::Keyboard) return true;
+  return !TouchScreenPresent() && lastDevice_ != Device::Touch;
+}
+
 void Input::HandleSdlEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN: lastDevice_ = Device::Keyboard; break;
+    case SDL_FINGERDOWN: lastDevice_ = Device::Touch; break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which != SDL_TOUCH_MOUSEID) lastDevice_ = Device::Mouse;
+      break;
+    case SDL_CONTROLLERBUTTONDOWN: lastDevice_ = Device::Gamepad; break;
+    default: break;
+  }
   switch (e.type) {
     case SDL_KEYDOWN:
       HandleEditKey(e);

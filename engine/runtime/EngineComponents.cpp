@@ -159,7 +159,8 @@ void RegisterEngineComponents() {
   ComponentRegistry::Register<InputField>([](FieldList<InputField>& f) {
     f.Property("interactable", &InputField::SetInteractable).Property("text", &InputField::SetText);
     f("characterLimit", &InputField::characterLimit)("textComponent", &InputField::textComponent)(
-        "placeholder", &InputField::placeholder)("caretBlinkRate", &InputField::caretBlinkRate);
+        "placeholder", &InputField::placeholder)("caretBlinkRate", &InputField::caretBlinkRate)(
+        "selectAllOnFocus", &InputField::selectAllOnFocus)("selectionHighlight", &InputField::selectionHighlight);
   });
   ComponentRegistry::Register<ScrollRect>([](FieldList<ScrollRect>& f) {
     f("content", &ScrollRect::content)("viewport", &ScrollRect::viewport)("horizontal", &ScrollRect::horizontal)(

@@ -39,8 +39,35 @@ size_t Utf8::PrefixWithin(std::string_view s, size_t maxBytes) {
   return n;
 }
 
+std::string InputField::WithinLimit(std::string value) const {
+  if (characterLimit <= 0 || value.size() <= static_cast<size_t>(characterLimit)) return value;
+  value.resize(Utf8::PrefixWithin(value, static_cast<size_t>(characterLimit)));
+  // "Bob the Great Fighter" cut to "Bob the Great " would keep a space nobody sees.
+  while (!value.empty() && value.back() == ' ') value.pop_back();
+  return value;
+}
+
+void InputField::SetSelected(bool on) {
+  allSelected_ = on;
+  const bool shown = on && IsFocused();
+  if (Graphic* g = selectionHighlight.Get()) g->SetEnabled(shown);
+  engine::Text* text = textComponent.Get();
+  if (text == nullptr) return;
+  if (shown && !unselectedColor_) {
+    unselectedColor_ = text->Color();
+    text->SetColor(selectedTextColor);
+  } else if (!shown && unselectedColor_) {
+    text->SetColor(*unselectedColor_);
+    unselectedColor_.reset();
+  }
+}
+
+void InputField::SelectAll() {
+  if (IsFocused()) SetSelected(!text_.empty());
+}
+
 void InputField::Assign(std::string value, bool notify) {
-  if (characterLimit > 0) value.resize(Utf8::PrefixWithin(value, static_cast<size_t>(characterLimit)));
+  value = WithinLimit(std::move(value));
   const bool changed = value != text_;
   text_ = std::move(value);
   Refresh();
@@ -52,6 +79,7 @@ void InputField::SetText(const std::string& value) { Assign(value, false); }
 void InputField::EndEdit(const std::string& value) {
   Assign(value, true);
   if (IsFocused()) FocusedField().Reset();
+  SetSelected(false);
   onEndEdit_.Invoke(text_);
 }
 
@@ -65,6 +93,7 @@ void InputField::ActivateInputField() {
   if (InputField* other = Focused()) other->DeactivateInputField();
   FocusedField() = this;
   RestartCaret();
+  SetSelected(selectAllOnFocus && !text_.empty());
 }
 
 void InputField::DeactivateInputField() {
@@ -75,19 +104,22 @@ void InputField::DeactivateInputField() {
 void InputField::InsertText(std::string_view utf8) {
   if (!IsFocused()) return;
   std::string add = Printable(utf8);
-  if (characterLimit > 0) {
-    const size_t limit = static_cast<size_t>(characterLimit);
-    const size_t room = text_.size() < limit ? limit - text_.size() : 0;
-    add.resize(Utf8::PrefixWithin(add, room));
-  }
   RestartCaret();
   if (add.empty()) return;
-  Assign(text_ + add, true);
+  // Typing over a selection replaces it.
+  std::string base = allSelected_ ? std::string() : text_;
+  SetSelected(false);
+  Assign(base + add, true);
 }
 
 void InputField::DeleteBackward() {
   if (!IsFocused()) return;
   RestartCaret();
+  if (allSelected_) {
+    SetSelected(false);
+    Assign(std::string(), true);
+    return;
+  }
   if (text_.empty()) return;
   size_t n = text_.size() - 1;
   while (n > 0 && IsContinuation(text_[n])) --n;
@@ -112,6 +144,7 @@ void InputField::OnPointerClick(const PointerEventData& eventData) {
 void InputField::OnEnable() {
   // Fields read from a scene file bypass SetText: apply the limit and show the text.
   Assign(text_, false);
+  SetSelected(false);
 }
 
 void InputField::OnDisable() {

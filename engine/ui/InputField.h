@@ -5,8 +5,12 @@
 // and OnEndEdit hears the text once per edit.
 //
 // At most one field is focused at a time: focusing another ends this one's edit first.
+// With selectAllOnFocus, focusing selects the whole text, so the first key typed
+// replaces it (and the first delete clears it): a default is typed over, not onto.
+// A text cut at the limit loses the spaces the cut left at its end.
 // The text lives here; textComponent only shows it (and the placeholder shows while the
 // text is empty), so a missing or destroyed Text loses nothing.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +38,16 @@ class InputField : public Selectable, public IPointerClickHandler {
   Ref<engine::Text> placeholder;
   // Caret blinks per second of real time; 0 keeps it steady.
   float caretBlinkRate = kDefaultCaretBlinkRate;
+  bool selectAllOnFocus = false;
+  // Shown while the whole text is selected (a highlight behind it). May be null.
+  Ref<Graphic> selectionHighlight;
+  // While selected the text itself takes this colour, so a field with no highlight of
+  // its own still shows that typing will replace it.
+  Color selectedTextColor{0.55f, 0.78f, 1.0f, 1.0f};
+
+  // The whole text is selected: the next edit replaces it.
+  bool AllSelected() const { return allSelected_ && IsFocused(); }
+  void SelectAll();
 
   const std::string& Text() const { return text_; }
   // Fills the field without telling anyone (showing a saved value); cut to the limit.
@@ -73,7 +87,13 @@ class InputField : public Selectable, public IPointerClickHandler {
   void Refresh();
   void RestartCaret();
 
+  // The whole value if it fits, else its prefix within the limit less trailing spaces.
+  std::string WithinLimit(std::string value) const;
+  void SetSelected(bool on);
+
   std::string text_;
+  bool allSelected_ = false;
+  std::optional<Color> unselectedColor_;  // the text's own colour while it is tinted
   double caretStart_ = 0;
   EditEvent onValueChanged_;
   EditEvent onEndEdit_;

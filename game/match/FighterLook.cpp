@@ -8,6 +8,7 @@
 #include "engine/ragdoll/Muscle.h"
 #include "engine/render/Renderer.h"
 #include "game/match/CharacterBase.h"
+#include "game/match/Hud.h"
 #include "game/match/Outfit.h"
 
 namespace FighterLook {
@@ -19,6 +20,8 @@ void Install() {
     auto* muscle = collider.gameObject().GetComponent<engine::Muscle>();
     if (muscle == nullptr) return std::nullopt;
     CharacterBase* fighter = collider.gameObject().GetComponentInParent<CharacterBase>();
+    // Not drawn until its limbs have left the rest pose.
+    if (fighter != nullptr && !FighterReveal::ShownOn(fighter->gameObject())) return engine::Color{0, 0, 0, 0};
     Outfit* outfit = fighter != nullptr ? fighter->gameObject().GetComponent<Outfit>() : nullptr;
     if (outfit == nullptr) return std::nullopt;
     using engine::HumanBone;

@@ -143,6 +143,8 @@ void Gameplay::Init() {
       group->AddMember(&c->character->transform(), c->isPlayer ? 1.0f : 0.8f, 1.0f);
     if (engine::CameraConfiner2D* c2 = confiner.Get(); c2 != nullptr && c2->BoundingShape() != nullptr && level)
       c2->BoundingShape()->transform().SetLocalScale({level->Size().x, level->Size().y, 0});
+    if (engine::CameraConfiner2D* c2 = confiner.Get(); c2 != nullptr && c2->BoundingShape() != nullptr && level)
+      level->FitConfiner(*c2->BoundingShape());
   }
 }
 

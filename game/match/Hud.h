@@ -4,14 +4,19 @@
 #include <any>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "game/foundation/EventManager.h"
 
 class CharacterBase;
+namespace engine {
+class Camera;
+}
 
 class HealthBar : public engine::Component {
   KA_COMPONENT(HealthBar)
@@ -78,8 +83,11 @@ class PlayerName : public engine::Component {
   template <class F>
   static void DeclareFields(F& f) {
     f("label", &PlayerName::label);
+    f("shadow", &PlayerName::shadow);
   }
   engine::Ref<engine::Text> label;
+  // A dark copy of the name just behind it, so a white name reads on a pale floor.
+  engine::Ref<engine::Text> shadow;
   const std::string& Shown() const { return shown_; }
   void Show(const std::string& name);
 
@@ -91,13 +99,45 @@ class PlayerName : public engine::Component {
   std::string shown_;
 };
 
+// Keeps a new fighter out of sight until its ragdoll has taken up the animated pose: the
+// limbs are built in the skeleton's rest pose (arms straight out) and take a few frames
+// to swing into the fight stance, which nobody should see. The fighter shows once every
+// limb is near its bone, or after kMaxHiddenFrames whatever happens, so no fighter is
+// ever left invisible. The renderer's colours and the overlay ask it; accessories drawn
+// as shapes are switched off meanwhile. HudView puts one on every fighter.
+class FighterReveal : public engine::Component {
+  KA_COMPONENT(FighterReveal)
+
+ public:
+  // The hands come last, easing in over half a second; near enough reads as the stance.
+  static constexpr float kPosedDistance = 0.25f;
+  static constexpr int kMaxHiddenFrames = 60;
+  bool Shown() const { return shown_; }
+  // Whether the fighter on `object` may be drawn (true for anything without a reveal).
+  static bool ShownOn(const engine::GameObject& object);
+  void LateUpdate() override;
+
+ private:
+  bool Posed() const;
+  void SetShapesEnabled(bool on);
+  bool shown_ = false;
+  bool shapesHidden_ = false;
+  int frames_ = 0;
+};
+
 // Puts a fighter's overlay on the screen. The fighter's Hud object is a canvas of its
 // own; every frame this places the panel (health bar, name, pointer) over the head of
 // the fighter's ragdoll as the main camera sees it, or, while the fighter is outside
 // the view, shows the indicator at the screen edge: an arrow in the fighter's glove
 // colour pointing towards it.
-// Display copies (their fighter component disabled) show neither, and nobody does once
-// the match has ended.
+//
+// The panel's foot sits `labelGap` above the highest point of the fighter's body on the
+// screen (and no lower than `heightAboveHead` over the head), so it never covers its
+// own fighter however the camera looks at it. Panels of fighters close together are
+// stacked: each rises above every lower panel it would overlap.
+// Display copies (their fighter component disabled) show neither. Once the match has
+// ended the overlay fades out over kFadeSeconds of real time (the finish may be in
+// slow motion), then hides.
 class HudView : public engine::Component {
   KA_COMPONENT(HudView)
 
@@ -108,23 +148,63 @@ class HudView : public engine::Component {
     f("indicator", &HudView::indicator);
     f("heightAboveHead", &HudView::heightAboveHead);
     f("edgeMargin", &HudView::edgeMargin);
+    f("labelGap", &HudView::labelGap);
   }
+  static constexpr float kFadeSeconds = 0.4f;
 
   engine::Ref<engine::RectTransform> panel;
   engine::Ref<engine::RectTransform> indicator;
-  // World units above the head's centre.
-  float heightAboveHead = 1.0f;
+  // World units above the head's centre: the lowest the panel's foot goes.
+  float heightAboveHead = 0.3f;
   // Canvas units between the indicator and the screen edge.
   float edgeMargin = 70.0f;
+  // Canvas units between the top of the fighter's body and the panel, and between
+  // stacked panels.
+  float labelGap = 10.0f;
 
   // Where the indicator goes for a point at `screen` (pixels; z < 0 behind the camera)
   // on a screen of `size` pixels: on the border of the screen shrunk by `margin`, along
   // the line from the centre. Nothing when the point is on the screen.
   static std::optional<engine::Vector2> EdgePoint(engine::Vector3 screen, engine::Vector2 size, float margin);
 
+  // A panel on the screen, in pixels, y up.
+  struct Box {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  };
+  // Moves boxes up (never down, never sideways) until none overlaps another, `gap`
+  // apart: the lowest keeps its place, each higher one rises above every lower box in
+  // its way. Ties keep their order, so the result does not depend on who asks first.
+  static void StackBoxes(std::vector<Box>& boxes, float gap);
+
+  // How far the overlay has faded: 1 shown, 0 gone.
+  float Fade() const { return fade_; }
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
   void LateUpdate() override;
 
  private:
-  // Over the head of the fighter's ragdoll, or at this object without one.
-  engine::Vector3 Anchor(const CharacterBase& fighter) const;
+  // The fighter's highest point on the screen, in pixels (x of the head, y of the top).
+  engine::Vector3 BodyTop(const CharacterBase& fighter, const engine::Camera& camera) const;
+  // Works out this frame's panel boxes for every overlay on screen, stacked.
+  static void LayOutAll();
+  void Show(engine::GameObject* object, bool on);
+  // The overlay's own scale, and a screen point (pixels) in its canvas units.
+  float OverlayScale() const;
+  engine::Vector2 ToCanvas(engine::Vector2 screen, float scale) const;
+
+  engine::Ref<CharacterBase> fighter_;
+  engine::Ref<Glove> glove_;
+  engine::Ref<engine::Image> indicatorImage_;
+  engine::Ref<PlayerName> name_;
+  engine::Ref<engine::CanvasGroup> group_;
+  engine::Ref<FighterReveal> reveal_;
+  float fade_ = 1.0f;
+  // This frame's layout: whether the panel is on the screen and where its foot goes.
+  bool onScreen_ = false;
+  engine::Vector2 foot_;
+  engine::Vector3 screen_;
+  bool placedThisFrame_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/camera/CameraConfiner2D.h"
 #include "engine/core/GameObject.h"
 #include "engine/data/SceneFile.h"
 #include "engine/physics/Collider.h"
@@ -33,4 +34,15 @@ const std::optional<engine::Bounds>& Level::SolidBounds() {
   }
   if (any) solidBounds_ = engine::Bounds::FromMinMax(lo, hi);
   return solidBounds_;
+}
+
+void Level::FitConfiner(engine::BoundingShape2D& shape) const {
+  // The shape's object is scaled to the floor (x by z, flat on the ground): its unit
+  // rectangle is the floor, and the margins widen it in those units.
+  const float sx = std::max(size.x, 1e-3f), sz = std::max(size.y, 1e-3f);
+  const float m = std::max(viewMargin.x, 0.0f), nearSide = std::max(viewMargin.y, 0.0f),
+              farSide = std::max(viewMargin.z, 0.0f);
+  shape.SetShapeType(engine::BoundingShapeType::Rectangle);
+  shape.SetSize({(sx + 2 * m) / sx, (sz + nearSide + farSide) / sz});
+  shape.SetOffset({0, (farSide - nearSide) * 0.5f / sz});
 }

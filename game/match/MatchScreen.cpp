@@ -10,7 +10,13 @@ void MatchScreen::Play() {
 }
 
 void MatchScreen::OpenHome() {
-  if (Gameplay* match = Gameplay::Instance()) match->OpenHome();
+  Gameplay* match = Gameplay::Instance();
+  if (match == nullptr) return;
+  if (LeaveMatchDialog* dialog = leaveDialog.Get(); dialog != nullptr && match->IsPlaying()) {
+    dialog->Ask();
+    return;
+  }
+  match->OpenHome();
 }
 
 bool MatchScreen::CallByName(const std::string& method) {

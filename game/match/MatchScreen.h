@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "game/items/SceneEvent.h"
+#include "game/match/LeaveMatchDialog.h"
 
 class MatchScreen : public engine::Component, public SceneCallTarget {
   KA_COMPONENT(MatchScreen)
@@ -19,11 +20,14 @@ class MatchScreen : public engine::Component, public SceneCallTarget {
     f("startPanel", &MatchScreen::startPanel);
     f("controls", &MatchScreen::controls);
     f("homeButton", &MatchScreen::homeButton);
+    f("leaveDialog", &MatchScreen::leaveDialog);
   }
 
   engine::Ref<engine::GameObject> startPanel;
   engine::Ref<engine::GameObject> controls;
   engine::Ref<engine::GameObject> homeButton;
+  // Asks before a fight in progress is left; without one HOME leaves at once.
+  engine::Ref<LeaveMatchDialog> leaveDialog;
 
   void Play();
   void OpenHome();

@@ -12,6 +12,8 @@ engine::InputField* PlayerNameField::inputField() const { return gameObject().Ge
 void PlayerNameField::Awake() {
   engine::InputField* field = inputField();
   if (field == nullptr) return;
+  // The saved name (or the default one) is there to be typed over, not added to.
+  field->selectAllOnFocus = true;
   engine::Ref<PlayerNameField> self = this;
   field->OnEndEdit().AddListener([self](const std::string& v) {
     if (PlayerNameField* f = self.Get()) f->UpdatePlayerName(v);

@@ -120,6 +120,14 @@ for sc in "${screens[@]}"; do
   shoot "$sc-1080" --scene "$sc" --frames 90 --window 1080x1920 &
   p_screens+=($!)
 done
+# The first match's control hints, at the window size and the reference (the autopilot
+# taps to start, so the hints are the touch screen's), and a match in a landscape window.
+NO_ADS=1 shoot hints --matches 1 --frames 900 &
+p_screens+=($!)
+NO_ADS=1 shoot hints-1080 --matches 1 --frames 900 --window 1080x1920 &
+p_screens+=($!)
+NO_ADS=1 shoot match-landscape --matches 1 --frames 1200 --window 960x540 &
+p_screens+=($!)
 failed=0
 for p in $p_home $p_home_big $p_match $p_again $p_result $p_watch $p_watch_big $p_splash $p_advert "${p_screens[@]}"; do wait "$p" || failed=1; done
 if [ -s "$out/match.png" ] && [ -s "$out/match-again.png" ] && ! cmp -s "$out/match.png" "$out/match-again.png"; then
@@ -243,6 +251,38 @@ match_checks=(--varied --shaded
   --besides "$player.pantsColor" "$player.shirtColor" Glove.kBlue Glove.kRed "$fighter/Pointer" "$fighter/Bar/Fill"
   --region "$arena" 0.02% "${others[@]}")
 run_check match --size 540 960 "${match_checks[@]}" || failed=1
+
+# ---- The camera and the hints ------------------------------------------------------
+# The camera keeps the picture on the arena: no band of sky at the top of a match, in
+# portrait or in a landscape window's strip. The first match shows its first hint,
+# "Drag to move", at the top, over no sky either.
+sky='#8fc8f0'
+if [ -s "$out/match.png" ]; then
+  echo "== match (no sky)"
+  "$check" "$out/match.png" --size 540 960 --region-max 0,0,1,0.25 0.5% "$sky" || failed=1
+fi
+hint=$hud/TutorialHints/Hint
+for size in "540 960" "1080 1920"; do
+  suffix=""
+  [ "$size" = "1080 1920" ] && suffix="-1080"
+  run_check "hints$suffix" --size $size --varied --region "$hint" 1.5% "$hint" \
+    --region-max 0,0,1,0.25 0.5% "$sky" --region 0.06,0.06,0.94,0.94 0.02% Glove.kBlue || failed=1
+done
+if grep -q '^match 1:' "$out/hints.txt" 2>/dev/null; then
+  echo "FAIL: hints: the first match was over before frame 900"
+  failed=1
+fi
+strip_l=$(awk -v x="$strip_x" -v W="$land_w" 'BEGIN { printf "%.4f", (x + 1) / W }')
+strip_r=$(awk -v x="$strip_x" -v w="$strip_w" -v W="$land_w" 'BEGIN { printf "%.4f", (x + w - 1) / W }')
+run_check match-landscape --size "$land_w" "$land_h" --varied \
+  --region-max "$strip_l,0,$strip_r,0.25" 0.5% "$sky" \
+  --tol 8 --region 0,0,"$(awk -v x="$strip_x" -v W="$land_w" 'BEGIN { printf "%.4f", (x - 1) / W }')",1 99.9% '#000000' || failed=1
+# Lit, the player's gloves in the strip: the fight is in the picture, not just the floor.
+if [ -s "$out/match-landscape.png" ]; then
+  "$check" "$out/match-landscape.png" --size "$land_w" "$land_h" --shaded \
+    --region "$strip_l,0.05,$strip_r,0.95" 0.02% Glove.kBlue >>"$out/match-landscape.check.txt" || failed=1
+fi
+# ---- end of the camera and the hints -----------------------------------------------
 
 # The landed punch: its flash (or its sparks, as hot) around where it landed. The
 # knock-out: "K.O.!" over the arena, at the window size and at the reference.

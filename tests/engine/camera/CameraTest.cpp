@@ -326,6 +326,137 @@ TEST_F(CameraTest, ConfinedRigStillFramesMembersOutsideTheShape) {
   EXPECT_TRUE(Near(rig->FocusPoint(), group->Center(), 1e-4f));
 }
 
+// --- Keeping the whole view on the arena ---------------------------------------------
+
+// Where the ray through a viewport corner meets the ground (y = 0); false when it never does.
+bool GroundUnderCorner(const Camera& cam, Vector2 viewport, Vector3& out) {
+  Ray ray = cam.ViewportPointToRay(viewport);
+  if (ray.direction.y >= -1e-4f) return false;
+  out = ray.GetPoint(-ray.origin.y / ray.direction.y);
+  return true;
+}
+
+class ArenaViewTest : public CameraTest {
+ protected:
+  // The match's camera over a `size` rectangle that the view must stay inside.
+  void MakeArena(Vector2 size, float minDistance, float maxDistance) {
+    Screen::SetSize(540, 960);
+    MakeRig();
+    cam->SetFieldOfView(50);
+    rig->SetDamping(0);
+    rig->SetMinDistance(minDistance);
+    rig->SetMaxDistance(maxDistance);
+    rig->SetConfineView(true);
+    GameObject* bounds = At("CameraBounds", {});
+    bounds->transform().SetLocalEulerAngles({90, 0, 0});
+    shape = bounds->AddComponent<BoundingShape2D>();
+    shape->SetSize(size);
+    rig->gameObject().AddComponent<CameraConfiner2D>()->SetBoundingShape(shape);
+    half = size * 0.5f;
+  }
+  // Every corner of the picture looks at ground inside the arena's rectangle (or at
+  // most `overhang` past it).
+  void ExpectViewInsideArena(float overhang = 0) {
+    const Vector2 corners[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (Vector2 c : corners) {
+      Vector3 g;
+      ASSERT_TRUE(GroundUnderCorner(*cam, c, g)) << "corner " << c.x << "," << c.y << " sees the horizon";
+      EXPECT_LE(std::fabs(g.x), half.x + overhang + 1e-3f) << "corner " << c.x << "," << c.y;
+      EXPECT_LE(std::fabs(g.z), half.y + overhang + 1e-3f) << "corner " << c.x << "," << c.y;
+    }
+  }
+  BoundingShape2D* shape = nullptr;
+  Vector2 half;
+};
+
+TEST_F(ArenaViewTest, TheViewNeverLooksPastTheArenaWhereverTheFightIs) {
+  struct Case {
+    const char* name;
+    std::vector<Vector3> positions;  // the first is the player
+    float overhang;                  // how far past the arena the picture may reach
+  };
+  // In a near corner the picture, narrow at its bottom, can only show the player by
+  // reaching a little past the side wall at its top.
+  const Case cases[] = {
+      {"in the middle", {{0, 0, 0}, {1.5f, 0, 1}}, 0},
+      {"against the far wall", {{0, 0, 6}, {2, 0, 6}}, 0},
+      {"against the near wall", {{1, 0, -6}, {2, 0, -5}}, 0},
+      {"in the near left corner", {{-5.7f, 0, -5.7f}, {-5, 0, -5}}, 1.0f},
+      {"in the far right corner", {{5.7f, 0, 5.7f}, {5, 0, 5.5f}}, 0},
+      {"spread over the whole floor", {{0, 0, -6}, {-6, 0, 6}, {6, 0, 6}}, 0},
+      {"standing on a crate", {{5, 1, 5}, {4, 0, 4}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeArena({13, 17}, 7, 11);  // a 12 x 16 floor
+    for (size_t i = 0; i < c.positions.size(); ++i) Member(c.positions[i], i == 0 ? 1.0f : 0.8f, 0.6f);
+    RunFrames(2);
+    ASSERT_TRUE(rig->HasPose());
+    ExpectViewInsideArena(c.overhang);
+    EXPECT_LE(rig->Distance(), 11 + 1e-3f);
+    // The player is always in the picture.
+    Vector3 v = cam->WorldToViewportPoint(c.positions[0]);
+    EXPECT_GT(v.x, 0.0f);
+    EXPECT_LT(v.x, 1.0f);
+    EXPECT_GT(v.y, 0.0f);
+    EXPECT_LT(v.y, 1.0f);
+  }
+}
+
+TEST_F(ArenaViewTest, AGroupTooWideForTheLimitKeepsThePlayerAndStaysClose) {
+  MakeArena({40, 40}, 4, 8);
+  Transform* player = Member({-12, 0, -10}, 1.0f, 0.6f);
+  Member({12, 0, 10}, 0.8f, 0.6f);
+  Member({12, 0, -10}, 0.8f, 0.6f);
+  RunFrames(2);
+  EXPECT_NEAR(rig->Distance(), 8.0f, 1e-3f) << "the farthest allowed, not the distance framing all";
+  Vector3 v = cam->WorldToViewportPoint(player->Position());
+  EXPECT_GT(v.x, 0.05f);
+  EXPECT_LT(v.x, 0.95f);
+  EXPECT_GT(v.y, 0.05f);
+  EXPECT_LT(v.y, 0.95f);
+  // The lean is the least that brings the player in: the focus stays between the two.
+  EXPECT_GT(rig->FocusPoint().x, player->Position().x);
+  ExpectViewInsideArena();
+
+  // Once the view may reach far enough, the whole group is back in the picture.
+  rig->SetMaxDistance(80);
+  shape->SetSize({200, 200});
+  RunFrames(2);
+  EXPECT_GT(rig->Distance(), 8.5f);
+  for (const CameraTargetGroup::Target& m : group->Members()) {
+    Vector3 w = cam->WorldToViewportPoint(m.target->Position());
+    EXPECT_GT(w.x, 0.0f);
+    EXPECT_LT(w.x, 1.0f);
+  }
+}
+
+TEST_F(ArenaViewTest, ASmallArenaBeatsTheMinimumDistanceAndAnUnconfinedRigIgnoresIt) {
+  MakeArena({6, 6}, 7, 11);
+  Member({0, 0, 0}, 1.0f, 0.6f);
+  RunFrames(2);
+  const float fit = rig->ViewFitDistance();
+  EXPECT_LT(fit, 7.0f);
+  EXPECT_NEAR(rig->Distance(), fit, 1e-3f) << "closer than the minimum rather than showing the void";
+  ExpectViewInsideArena();
+  Vector3 corners[4];
+  ASSERT_TRUE(rig->ViewFootprint(rig->FocusPoint(), rig->Distance(), corners));
+  for (Vector3 corner : corners) EXPECT_LE(std::fabs(corner.z), 3 + 1e-3f);
+
+  rig->SetConfineView(false);
+  RunFrames(2);
+  EXPECT_NEAR(rig->Distance(), 7.0f, 1e-3f);
+  EXPECT_FALSE(rig->ViewFootprint(rig->FocusPoint(), rig->Distance(), corners));
+  EXPECT_TRUE(std::isinf(rig->ViewFitDistance()));
+
+  // A view that reaches the horizon cannot be kept inside anything: the rig frames as before.
+  rig->SetConfineView(true);
+  rig->SetPitch(10);
+  RunFrames(2);
+  EXPECT_TRUE(std::isinf(rig->ViewFitDistance()));
+  EXPECT_NEAR(rig->Distance(), 7.0f, 1e-3f);
+}
+
 // --- Damping -------------------------------------------------------------------------
 
 TEST_F(CameraTest, DampingCoversNinetyNinePercentInItsTimeAtAnyFrameRate) {

@@ -77,6 +77,9 @@ TEST_F(InputFieldTest, TypingKeepsTheByteLimitWithoutSplittingCharacters) {
       {"backspace takes a whole letter", 0, {std::string("Zo\xC3\xAB"), Backspace{}}, "Zo"},
       {"backspace on an empty field", 0, {Backspace{}, std::string("a")}, "a"},
       {"control characters are dropped", 0, {std::string("a\tb\nc\x7F")}, "abc"},
+      {"a cut that ends in spaces loses them", 8, {std::string("Bob the  Great")}, "Bob the"},
+      {"typing past the limit after a space", 4, {std::string("ab "), std::string("cd")}, "ab c"},
+      {"a space typed within the limit stays", 4, {std::string("ab ")}, "ab "},
   };
   for (const TypingCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,8 +199,8 @@ TEST_F(InputFieldTest, ShowsTheTextOrThePlaceholderAndSetTextTellsNoOne) {
   EXPECT_TRUE(field_->placeholder->Enabled());
   field_->characterLimit = 4;
   field_->SetText("Zoe Kim");
-  EXPECT_EQ(field_->Text(), "Zoe ");
-  EXPECT_EQ(field_->textComponent->GetText(), "Zoe ");
+  EXPECT_EQ(field_->Text(), "Zoe") << "cut at the limit, without the space the cut left";
+  EXPECT_EQ(field_->textComponent->GetText(), "Zoe");
   EXPECT_FALSE(field_->placeholder->Enabled());
   EXPECT_TRUE(changed_.empty());
   EXPECT_TRUE(ended_.empty());
@@ -236,6 +239,50 @@ TEST_F(InputFieldTest, TheCaretBlinksOnRealTimeAndShowsWhileTyping) {
   EXPECT_TRUE(field_->CaretVisible());
   field_->DeactivateInputField();
   EXPECT_FALSE(field_->CaretVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InputFieldTest, ASelectAllFieldIsTypedOverNotOnto) {
+  field_->selectAllOnFocus = true;
+  const Color own = field_->textComponent->Color();
+  struct Case {
+    const char* name;
+    std::function<void()> edit;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"the first letter replaces the whole text", [this] { Type("K"); }, "K"},
+      {"and the next ones add to it", [this] { Type("K"); Type("im"); }, "Kim"},
+      {"the first delete clears it", [this] { Key(TextEditKey::Backspace); }, ""},
+      {"ending the edit keeps it", [this] { Key(TextEditKey::Submit); }, "Player"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    field_->SetText("Player");
+    Tap(kField);
+    ASSERT_TRUE(field_->IsFocused());
+    EXPECT_TRUE(field_->AllSelected());
+    EXPECT_NE(field_->textComponent->Color(), own) << "the selection shows";
+    c.edit();
+    EXPECT_EQ(field_->Text(), c.text);
+    EXPECT_FALSE(field_->AllSelected());
+    EXPECT_EQ(field_->textComponent->Color(), own);
+    field_->DeactivateInputField();
+  }
+  // An empty field has nothing to select; a field without the option selects nothing.
+  field_->SetText("");
+  Tap(kField);
+  EXPECT_FALSE(field_->AllSelected());
+  field_->DeactivateInputField();
+  field_->selectAllOnFocus = false;
+  field_->SetText("Player");
+  Tap(kField);
+  EXPECT_FALSE(field_->AllSelected());
+  Type("s");
+  EXPECT_EQ(field_->Text(), "Players");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "game/foundation/SceneMaster.h"
 #include "game/items/ArenaItem.h"
 #include "game/items/OutfitItem.h"
+#include "game/items/LoseSummary.h"
 #include "game/items/Result.h"
 #include "game/items/UnlockProgress.h"
 #include "game/match/Hud.h"
@@ -235,6 +236,43 @@ TEST_F(ResultTest, WinWithBothBarsFullOffersBothRewardsAndLeadsHomeAfterAClaim) 
   RunFrames(4);
   EXPECT_TRUE(Loaded(SceneID::Home));
   EXPECT_FALSE(Loaded(SceneID::Result));
+}
+
+}  // namespace
+
+namespace {
+
+// A loss still shows where the unlock bars stand (without moving them) and offers the
+// next match by name when that is where the button leads.
+TEST_F(ResultTest, TheLoseScreenShowsTheBarsAsTheyStandAndOffersToPlayAgain) {
+  struct Case {
+    const char* suggestion;
+    float outfit, arena;
+    const char* button;
+  };
+  const Case cases[] = {
+      {"", 0.35f, 0.5f, LoseSummary::kPlayAgain},
+      {"outfit-ninja", 0.7f, 0.0f, "CONTINUE"},  // an outfit waits at home: the way on is home
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.suggestion);
+    Start();
+    OutfitItem::Instance()->SetUnlockProgress(c.outfit);
+    ArenaItem::Instance()->SetUnlockProgress(c.arena);
+    OutfitItem::Instance()->SetSuggestItem(c.suggestion);
+    OpenScreen(SceneID::Result);  // no match won: a loss
+    auto* summary = Find<LoseSummary>();
+    ASSERT_NE(summary, nullptr);
+    ASSERT_TRUE(summary->outfitFill && summary->arenaFill && summary->continueLabel);
+    EXPECT_FLOAT_EQ(summary->outfitFill->FillAmount(), c.outfit);
+    EXPECT_FLOAT_EQ(summary->arenaFill->FillAmount(), c.arena);
+    EXPECT_EQ(summary->outfitText->GetText(), "NEXT OUTFIT  " + UnlockProgressBase::PercentText(c.outfit));
+    EXPECT_EQ(summary->arenaText->GetText(), "NEXT ARENA  " + UnlockProgressBase::PercentText(c.arena));
+    EXPECT_EQ(summary->continueLabel->GetText(), c.button);
+    EXPECT_FLOAT_EQ(OutfitItem::Instance()->UnlockProgress(), c.outfit) << "a loss moves no bar";
+    SM().CloseScene(SceneID::Result);
+    RunFrames(2);
+  }
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST(HudViewTest, IndicatorsSitOnTheInsetBorderTowardsTheFighter) {
 TEST_F(MatchTest, EveryFightersPanelFloatsOverItsHeadOnTheScreen) {
   LoadMatch();
   Match().Play();
-  RunFrames(3);
+  RunFrames(FighterReveal::kMaxHiddenFrames);  // shown once posed
   for (CharacterBase* c : Fighters()) {
     HudView* view = c->gameObject().GetComponentInChildren<HudView>(true);
     ASSERT_NE(view, nullptr);
@@ -152,6 +152,155 @@ TEST_F(MatchTest, EveryFightersPanelFloatsOverItsHeadOnTheScreen) {
   const engine::Vector2 at = view->indicator->AnchoredPosition() * scale;
   const engine::Vector2 out = engine::Vector2{at.x - engine::Screen::Width() * 0.5f, at.y - engine::Screen::Height() * 0.5f}.Normalized();
   EXPECT_GT(up.x * out.x + up.y * out.y, 0.99f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HudViewTest, StackedBoxesRiseClearOfEveryLowerOne) {
+  using Box = HudView::Box;
+  struct Case {
+    const char* name;
+    std::vector<Box> in;
+    std::vector<float> wantY0;  // where each box's foot ends up
+  };
+  const float gap = 10;
+  const Case cases[] = {
+      {"apart: left alone", {{0, 0, 100, 50}, {200, 0, 300, 50}}, {0, 0}},
+      {"side by side but touching is apart", {{0, 0, 100, 50}, {100, 20, 200, 70}}, {0, 20}},
+      {"the higher of two overlapping rises", {{0, 0, 100, 50}, {50, 20, 150, 70}}, {0, 60}},
+      {"the order given does not matter", {{50, 20, 150, 70}, {0, 0, 100, 50}}, {60, 0}},
+      {"just less than the gap apart counts", {{0, 0, 100, 50}, {0, 55, 100, 105}}, {0, 60}},
+      {"a column of three", {{0, 0, 100, 50}, {10, 5, 110, 55}, {20, 10, 120, 60}}, {0, 60, 120}},
+      // Rising above the first lands on the third, placed higher: it rises again.
+      {"rising into a higher box", {{0, 0, 100, 50}, {0, 30, 100, 80}, {150, 40, 250, 90}, {90, 45, 190, 95}},
+       {0, 60, 40, 120}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Box> boxes = c.in;
+    HudView::StackBoxes(boxes, gap);
+    ASSERT_EQ(boxes.size(), c.wantY0.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_FLOAT_EQ(boxes[i].y0, c.wantY0[i]) << "box " << i;
+      EXPECT_FLOAT_EQ(boxes[i].y1 - boxes[i].y0, c.in[i].y1 - c.in[i].y0) << "keeps its height";
+      EXPECT_FLOAT_EQ(boxes[i].x0, c.in[i].x0) << "never moves sideways";
+    }
+    for (size_t i = 0; i < boxes.size(); ++i)
+      for (size_t j = i + 1; j < boxes.size(); ++j) EXPECT_FALSE(boxes[i].Overlaps(boxes[j])) << i << " and " << j;
+  }
+}
+
+// Where a fighter's body reaches highest on the screen.
+float BodyTopOnScreen(const CharacterBase& c) {
+  float top = -1e9f;
+  for (const auto& m : c.ragdollPuppet->Muscles())
+    top = std::max(top, engine::Camera::Main()->WorldToScreenPoint(m->transform().Position()).y);
+  return top;
+}
+
+TEST_F(MatchTest, PanelsOfFightersInAHuddleNeitherOverlapNorCoverTheirFighters) {
+  LoadMatch();
+  Match().Play();
+  RunFrames(FighterReveal::kMaxHiddenFrames);  // shown once posed
+  // Everyone piles onto the player: their panels would all land in one place.
+  CharacterBase* player = Match().Player();
+  ASSERT_NE(player, nullptr);
+  const auto& playerMuscles = player->ragdollPuppet->Muscles();
+  float shift = 0.25f;
+  for (CharacterBase* enemy : Enemies()) {
+    const auto& muscles = enemy->ragdollPuppet->Muscles();
+    ASSERT_EQ(muscles.size(), playerMuscles.size());
+    for (size_t i = 0; i < muscles.size(); ++i)
+      muscles[i]->transform().SetPosition(playerMuscles[i]->transform().Position() + engine::Vector3{shift, 0, 0});
+    shift += 0.25f;
+  }
+  std::vector<HudView*> views;
+  for (CharacterBase* c : Fighters()) views.push_back(c->gameObject().GetComponentInChildren<HudView>(true));
+  for (HudView* v : views) v->LateUpdate();
+
+  std::vector<engine::Rect> shown;
+  for (CharacterBase* c : Fighters()) {
+    HudView* v = c->gameObject().GetComponentInChildren<HudView>(true);
+    ASSERT_TRUE(v->panel->gameObject().ActiveSelf());
+    const engine::Rect r = engine::UiLayout::ScreenRect(*v->panel);
+    EXPECT_GT(r.y, BodyTopOnScreen(*c)) << c->gameObject().Name() << ": the panel sits above its own fighter";
+    // Centred over the head, the player's larger overlay too.
+    const float headX =
+        engine::Camera::Main()->WorldToScreenPoint(c->ragdollPuppet->GetMuscle(engine::HumanBone::Head)->transform().Position()).x;
+    EXPECT_NEAR(r.x + r.width * 0.5f, headX, 6.0f) << c->gameObject().Name();
+    shown.push_back(r);
+  }
+  ASSERT_GE(shown.size(), 3u);
+  for (size_t i = 0; i < shown.size(); ++i)
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      const engine::Rect& a = shown[i];
+      const engine::Rect& b = shown[j];
+      const bool overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+      EXPECT_FALSE(overlap) << "panels " << i << " and " << j;
+    }
+}
+
+TEST_F(MatchTest, TheOverlayFadesOutWhenTheMatchEndsAndTheNameHasAShadow) {
+  Profile::Instance()->SetPlayerName("Kira");
+  LoadMatch();
+  Match().Play();
+  RunFrames(FighterReveal::kMaxHiddenFrames);  // shown once posed
+  HudView* view = Match().Player()->gameObject().GetComponentInChildren<HudView>(true);
+  auto* name = Match().Player()->gameObject().GetComponentInChildren<PlayerName>(true);
+  ASSERT_TRUE(name->shadow);
+  EXPECT_EQ(name->shadow->GetText(), "Kira");
+  auto* group = view->gameObject().GetComponent<engine::CanvasGroup>();
+  ASSERT_NE(group, nullptr);
+  EXPECT_FLOAT_EQ(group->Alpha(), 1.0f);
+
+  Match().Player()->Die();
+  RunFrames(6);  // a tenth of a second
+  EXPECT_TRUE(view->panel->gameObject().ActiveSelf()) << "still there, fading";
+  EXPECT_GT(group->Alpha(), 0.0f);
+  EXPECT_LT(group->Alpha(), 1.0f);
+  RunSeconds(HudView::kFadeSeconds);
+  EXPECT_FLOAT_EQ(group->Alpha(), 0.0f);
+  EXPECT_FALSE(view->panel->gameObject().ActiveSelf());
+  EXPECT_FALSE(view->indicator->gameObject().ActiveSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MatchTest, ANewFighterStaysOutOfSightUntilItsLimbsHaveLeftTheRestPose) {
+  LoadMatch();
+  std::vector<CharacterBase*> fighters = Fighters();
+  ASSERT_FALSE(fighters.empty());
+  for (CharacterBase* c : fighters) {
+    EXPECT_FALSE(FighterReveal::ShownOn(c->gameObject())) << c->gameObject().Name() << " in its rest pose";
+    HudView* view = c->gameObject().GetComponentInChildren<HudView>(true);
+    EXPECT_FALSE(view->panel->gameObject().ActiveSelf()) << "no label over a fighter not shown";
+  }
+  int frames = 0;
+  auto allShown = [&] {
+    for (CharacterBase* c : fighters)
+      if (!FighterReveal::ShownOn(c->gameObject())) return false;
+    return true;
+  };
+  while (!allShown() && frames < FighterReveal::kMaxHiddenFrames) {
+    RunFrames(1);
+    ++frames;
+  }
+  EXPECT_TRUE(allShown()) << "never left hidden";
+  EXPECT_LT(frames, FighterReveal::kMaxHiddenFrames - 1) << "shown because posed, not because it waited long enough";
+  for (CharacterBase* c : fighters) {
+    // Shown because posed: every limb near its bone.
+    for (const auto& m : c->ragdollPuppet->Muscles()) {
+      if (m->Group() == engine::MuscleGroup::Prop || m->Target() == nullptr) continue;
+      EXPECT_LE(engine::Vector3::Distance(m->transform().Position(), m->Target()->Position()),
+                FighterReveal::kPosedDistance + 1e-3f);
+    }
+  }
+  // Anything on a fighter without a reveal is drawn as always.
+  EXPECT_TRUE(FighterReveal::ShownOn(*engine::GameObject::Create("Prop")));
 }
 
 }  // namespace

@@ -373,12 +373,12 @@ TEST_F(HomeTest, ThePlayerTypesANameIntoTheFieldAndItIsSavedOnEnter) {
   input.Tap(engine::UiLayout::ScreenRect(*nameField->GetComponent<engine::RectTransform>()).Center());
   RunFrames(1);
   ASSERT_TRUE(nameField->GetComponent<engine::InputField>()->IsFocused());
-  for (int i = 0; i < 6; ++i) input.QueueTextKey(engine::TextEditKey::Backspace);
+  EXPECT_TRUE(nameField->GetComponent<engine::InputField>()->AllSelected()) << "the saved name is typed over";
   input.QueueText("Rocky the Rock, the longest name");
   input.QueueTextKey(engine::TextEditKey::Submit);
   RunFrames(1);
-  EXPECT_EQ(Profile::Instance()->PlayerName(), "Rocky the Rock, ") << "sixteen bytes at most";
-  EXPECT_EQ(nameField->transform().Find("Text")->gameObject().GetComponent<engine::Text>()->GetText(), "Rocky the Rock, ");
+  EXPECT_EQ(Profile::Instance()->PlayerName(), "Rocky the Rock,") << "sixteen bytes at most, no trailing space";
+  EXPECT_EQ(nameField->transform().Find("Text")->gameObject().GetComponent<engine::Text>()->GetText(), "Rocky the Rock,");
 }
 
 TEST_F(HomeTest, NameFieldWithoutAnInputLeavesTheNameAlone) {
