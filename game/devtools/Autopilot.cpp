@@ -346,10 +346,14 @@ engine::Vector3 Autopilot::Heading(engine::Vector3 at, engine::Vector3 goal) {
     routeNext_ = 1;
     if (!mesh->CalculatePath(at, goal, route_)) route_.corners.clear();
   }
-  // Past the corners already reached (within a step, in the ground plane).
+  // Past the corners already reached (within a step, in the ground plane), and past a
+  // corner from which the one after it is already in clear sight on the mesh: cutting
+  // toward it early would scrape the obstacle's edge.
   auto flat = [](engine::Vector3 v) { return engine::Vector3{v.x, 0, v.z}; };
-  while (routeNext_ < route_.corners.size() &&
-         engine::Vector3::Distance(flat(at), flat(route_.corners[routeNext_])) < kCornerReached)
+  engine::NavMeshHit wall;
+  while (routeNext_ + 1 < route_.corners.size() &&
+         (engine::Vector3::Distance(flat(at), flat(route_.corners[routeNext_])) < kCornerReached ||
+          !mesh->Raycast(at, route_.corners[routeNext_ + 1], wall)))
     ++routeNext_;
   // The last corner is the goal itself, or as near as the mesh reaches: from there on,
   // and with no route at all, the goal is straight ahead.

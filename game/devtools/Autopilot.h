@@ -64,6 +64,10 @@ class Autopilot : public engine::Component {
   const char* LookingAtPath() const { return lookingAt_.Get() != nullptr ? lookingPath_ : ""; }
   bool LookingAtReachable() const { return lookingAt_.Get() != nullptr && lookingReachable_; }
 
+  // Which way to walk from `at` toward `goal`: to the next corner of a route along the
+  // arena's navigation mesh, straight at the goal once it is in sight or off the mesh.
+  engine::Vector3 Heading(engine::Vector3 at, engine::Vector3 goal);
+
   void Update() override;
   void OnDisable() override;
 
@@ -87,7 +91,6 @@ class Autopilot : public engine::Component {
   static constexpr double kGiveUpSeconds = 1.5;
   bool IsSkipped(const Weapon* w) const;
   void RefreshPickUps();
-  engine::Vector3 Heading(engine::Vector3 at, engine::Vector3 goal);
   static constexpr double kPickUpLookSeconds = 0.5;
   engine::Ref<Gameplay> pickUpsOf_;
   double pickUpsAt_ = -1e9;

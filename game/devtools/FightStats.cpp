@@ -14,6 +14,7 @@ namespace {
 
 struct Row {
   double held = 0;
+  double playerHeld = 0;  // of which in the player's hands
   double dealt = 0;
   int swings = 0;
   int refused = 0;
@@ -67,7 +68,10 @@ void Held(const Gameplay& match, float seconds) {
   if (!On()) return;
   for (const auto& ref : match.characters) {
     const CharacterBase* c = ref.Get();
-    if (c != nullptr && !c->Death()) RowOf(KindOf(c->weapon.Get())).held += seconds;
+    if (c == nullptr || c->Death()) continue;
+    Row& row = RowOf(KindOf(c->weapon.Get()));
+    row.held += seconds;
+    if (c->isPlayer) row.playerHeld += seconds;
   }
 }
 
@@ -75,8 +79,8 @@ std::string TakeLine() {
   std::string line;
   for (const auto& [kind, row] : Rows()) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "%s%s=held:%.2f,dealt:%.4f,swings:%d,refused:%d,hits:%d", line.empty() ? "" : " ",
-                  kind.c_str(), row.held, row.dealt, row.swings, row.refused, row.hits);
+    std::snprintf(buf, sizeof buf, "%s%s=held:%.2f,player:%.2f,dealt:%.4f,swings:%d,refused:%d,hits:%d",
+                  line.empty() ? "" : " ", kind.c_str(), row.held, row.playerHeld, row.dealt, row.swings, row.refused, row.hits);
     line += buf;
   }
   Rows().clear();
