@@ -7,6 +7,7 @@
 #include "engine/data/SceneFile.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/motion/NavMesh.h"
 #include "engine/ui/UiLayout.h"
 #include "game/foundation/Profile.h"
 #include "game/foundation/SceneMaster.h"
@@ -263,10 +264,12 @@ void Autopilot::Update() {
       }
     }
   engine::Vector3 goal = foe != nullptr ? foe->character->Position() : at;
+  RefreshPickUps();
   Weapon* wanted = nullptr;
   if (!player->Holding())
-    for (Weapon* w : engine::Engine::Current()->FindObjectsOfType<Weapon>()) {
-      if (w->IsPickedUp() || IsSkipped(w)) continue;
+    for (const auto& ref : weapons_) {
+      Weapon* w = ref.Get();
+      if (w == nullptr || w->IsPickedUp() || IsSkipped(w)) continue;
       float d = engine::Vector3::Distance(at, w->transform().Position());
       if (d < foeDistance * 0.6f) {
         goal = w->transform().Position();
@@ -275,8 +278,9 @@ void Autopilot::Update() {
       }
     }
   // A key lying in the arena is worth a detour: a won match with it opens the chest room.
-  for (Key* key : engine::Engine::Current()->FindObjectsOfType<Key>()) {
-    const engine::GameObject* model = key->model.Get();
+  for (const auto& ref : keys_) {
+    const Key* key = ref.Get();
+    const engine::GameObject* model = key != nullptr ? key->model.Get() : nullptr;
     if (model == nullptr || !model->ActiveSelf()) continue;
     float d = engine::Vector3::Distance(at, key->transform().Position());
     if (d < foeDistance) {
@@ -300,7 +304,9 @@ void Autopilot::Update() {
   engine::Vector3 toGoal = goal - at;
   bool inRange = foe != nullptr && engine::Vector3::Distance(at, foe->character->Position()) <= player->AttackRange();
   // Close in, but stop pushing into the opponent once it is within reach.
-  engine::Vector2 stick = toGoal.Magnitude() > 0.6f && !inRange ? StickFor(toGoal, body->CameraTransform()) : engine::Vector2{};
+  engine::Vector2 stick = toGoal.Magnitude() > 0.6f && !inRange
+                              ? StickFor(Heading(at, goal), body->CameraTransform())
+                              : engine::Vector2{};
   input->SetControlValue(kStickPath, stick, InstanceId());
   // A press, then a release, at about the pace a thumb taps (every 0.6 s): a press
   // on every frame would attack far more often than anyone can.
@@ -308,6 +314,51 @@ void Autopilot::Update() {
   if (press) lastPress_ = clock;
   input->SetControlValue(kAttackPath, press ? 1.0f : 0.0f, InstanceId());
   attackHeld_ = press;
+}
+
+// Weapons and keys come and go only with the arena and the key spawner, so a look
+// around the scene now and then is enough; what lies where is read fresh every frame.
+void Autopilot::RefreshPickUps() {
+  const double now = engine::Time::RealtimeSinceStartup();
+  engine::Ref<Gameplay> match(Gameplay::Instance());
+  if (match == pickUpsOf_ && now - pickUpsAt_ < kPickUpLookSeconds) return;
+  pickUpsOf_ = match;
+  pickUpsAt_ = now;
+  weapons_.clear();
+  for (Weapon* w : engine::Engine::Current()->FindObjectsOfType<Weapon>()) weapons_.emplace_back(w);
+  keys_.clear();
+  for (Key* k : engine::Engine::Current()->FindObjectsOfType<Key>()) keys_.emplace_back(k);
+}
+
+// Which way to walk toward `goal`: along the arena's navigation mesh, round the
+// benches and crates in between, as a player steers round what they can see. The
+// route is planned again when the goal has moved or a little time has passed (a
+// fighter shoved off it); without a mesh, or with a goal off it, straight ahead.
+engine::Vector3 Autopilot::Heading(engine::Vector3 at, engine::Vector3 goal) {
+  const engine::NavMesh* mesh = engine::NavMesh::Current();
+  if (mesh == nullptr) return goal - at;
+  const double now = engine::Time::TimeSinceStart();
+  if (mesh->Id() != routeMesh_ || now - routeAt_ > kReplanSeconds ||
+      engine::Vector3::Distance(goal, routeGoal_) > kReplanGoalShift) {
+    routeMesh_ = mesh->Id();
+    routeAt_ = now;
+    routeGoal_ = goal;
+    routeNext_ = 1;
+    if (!mesh->CalculatePath(at, goal, route_)) route_.corners.clear();
+  }
+  // Past the corners already reached (within a step, in the ground plane), and past a
+  // corner from which the one after it is already in clear sight on the mesh: cutting
+  // toward it early would scrape the obstacle's edge.
+  auto flat = [](engine::Vector3 v) { return engine::Vector3{v.x, 0, v.z}; };
+  engine::NavMeshHit wall;
+  while (routeNext_ + 1 < route_.corners.size() &&
+         (engine::Vector3::Distance(flat(at), flat(route_.corners[routeNext_])) < kCornerReached ||
+          !mesh->Raycast(at, route_.corners[routeNext_ + 1], wall)))
+    ++routeNext_;
+  // The last corner is the goal itself, or as near as the mesh reaches: from there on,
+  // and with no route at all, the goal is straight ahead.
+  if (routeNext_ + 1 >= route_.corners.size()) return goal - at;
+  return route_.corners[routeNext_] - at;
 }
 
 bool Autopilot::IsSkipped(const Weapon* w) const {

@@ -4,6 +4,7 @@
 // fight", claim on a reward screen, continue on the result screen) where it lies on
 // the screen; in a match it pushes the stick toward an opponent (or a free weapon when
 // its hands are empty and one lies closer) and presses the attack button when in range.
+// It walks there along the arena's navigation mesh, round what stands in the way.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -11,12 +12,15 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/motion/NavMesh.h"
 
 namespace engine {
 class Input;
 }
 
 class CharacterBase;
+class Gameplay;
+class Key;
 class Weapon;
 
 class ShopScene;
@@ -60,6 +64,10 @@ class Autopilot : public engine::Component {
   const char* LookingAtPath() const { return lookingAt_.Get() != nullptr ? lookingPath_ : ""; }
   bool LookingAtReachable() const { return lookingAt_.Get() != nullptr && lookingReachable_; }
 
+  // Which way to walk from `at` toward `goal`: to the next corner of a route along the
+  // arena's navigation mesh, straight at the goal once it is in sight or off the mesh.
+  engine::Vector3 Heading(engine::Vector3 at, engine::Vector3 goal);
+
   void Update() override;
   void OnDisable() override;
 
@@ -82,6 +90,20 @@ class Autopilot : public engine::Component {
   static constexpr double kTapInterval = 0.6;
   static constexpr double kGiveUpSeconds = 1.5;
   bool IsSkipped(const Weapon* w) const;
+  void RefreshPickUps();
+  static constexpr double kPickUpLookSeconds = 0.5;
+  engine::Ref<Gameplay> pickUpsOf_;
+  double pickUpsAt_ = -1e9;
+  std::vector<engine::Ref<Weapon>> weapons_;
+  std::vector<engine::Ref<Key>> keys_;
+  static constexpr double kReplanSeconds = 0.3;
+  static constexpr float kReplanGoalShift = 0.5f;
+  static constexpr float kCornerReached = 0.35f;
+  engine::NavMeshPath route_;
+  size_t routeNext_ = 1;
+  uint64_t routeMesh_ = 0;
+  double routeAt_ = -1e9;
+  engine::Vector3 routeGoal_{};
   engine::Ref<Weapon> waitingFor_;
   double waitingSince_ = 0;
   std::vector<engine::Ref<Weapon>> skipped_;

@@ -10,6 +10,7 @@
 #include "engine/data/Prefs.h"
 #include "engine/data/SceneFile.h"
 #include "game/devtools/Autopilot.h"
+#include "game/devtools/FightStats.h"
 #include "game/foundation/Profile.h"
 #include "game/foundation/SceneMaster.h"
 #include "game/match/CharacterBase.h"
@@ -44,6 +45,7 @@ void MatchRunner::Update() {
       }
       break;
     case Phase::Playing:
+      if (match != nullptr && match->IsPlaying()) fight_stats::Held(*match, engine::Time::DeltaTime());
       if (trace_ && match != nullptr && now >= nextTrace_) {
         nextTrace_ = now + 5.0;
         std::string line = "trace t=" + std::to_string(static_cast<int>(now - startTime_));
@@ -89,6 +91,7 @@ void MatchRunner::Update() {
       if (autopilot != nullptr) autopilot->holdTaps = !saved;
       if (!saved) break;
       Print(Line(won_ ? "won" : "lost"));
+      if (fight_stats::On()) engine::Log::Info("fight stats: " + fight_stats::TakeLine());
       if (played_ < matches) {
         BeginMatch();
       } else {

@@ -16,6 +16,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraRig.h"
 #include "engine/ragdoll/Muscle.h"
+#include "game/devtools/FightStats.h"
 #include "game/foundation/AchievementEarned.h"
 #include "game/foundation/SoundManager.h"
 #include "game/foundation/TimeScale.h"
@@ -392,7 +393,9 @@ void CharacterBase::Punch(engine::Vector3 center) {
   HitBurst* burst = SpawnHitFX(center);
   {
     BlowFrom blow(this);
-    victim->TakeDamage(Damage(), DamageType::Punch);
+    const float damage = Damage();
+    fight_stats::Dealt("hands", damage);
+    victim->TakeDamage(damage, DamageType::Punch);
   }
   // Played once the blow has told how hard it was.
   if (burst != nullptr) burst->Play(victim->LastHitStrength());
@@ -658,10 +661,13 @@ void CharacterBase::Attack(const engine::InputAction::CallbackContext& context) 
 void CharacterBase::Attack() {
   engine::Animator* a = animator.Get();
   if (Weapon* w = weapon.Get()) {
-    if (w->Attack(*this) && a != nullptr) a->SetTrigger(ATTACK_TRIGGER_ANIM_PARAM);
+    const bool attacks = w->Attack(*this);
+    fight_stats::Swing(fight_stats::KindOf(w), !attacks);
+    if (attacks && a != nullptr) a->SetTrigger(ATTACK_TRIGGER_ANIM_PARAM);
     return;
   }
   if (punchTriggerList.empty()) return;
+  fight_stats::Swing("hands");
   const std::string& trigger =
       punchTriggerList[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(punchTriggerList.size())))];
   if (a != nullptr) a->SetTrigger(trigger);

@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
+#include "game/devtools/FightStats.h"
 #include "game/foundation/SoundManager.h"
 #include "game/match/CharacterBase.h"
 
@@ -23,6 +24,7 @@ void Bullet::OnTriggerEnter(engine::Collider& other) {
   if (fighter != nullptr && fighter == shooter.Get()) return;
   if (fighter != nullptr) {
     CharacterBase::BlowFrom blow(shooter.Get());
+    fight_stats::Dealt(firedFrom, damage);
     fighter->TakeDamage(damage, DamageType::Bullet);
   }
   Hit();

@@ -8,6 +8,7 @@
 // the fighter's own movement capsule, so every shot would start by striking the shooter.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -41,6 +42,8 @@ class Bullet : public engine::Component {
   float travel = 0;  // metres flown so far
   // The fighter that fired it; none for a bullet fired by no one.
   engine::Ref<CharacterBase> shooter;
+  // The kind of weapon that fired it, for the fight statistics.
+  std::string firedFrom = "bullet";
 
   void Fire(engine::Vector3 dir) { direction = dir; }
   // Stops the bullet: sound, impact effect, then the bullet goes inactive.

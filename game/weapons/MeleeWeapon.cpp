@@ -2,6 +2,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/physics/Collision.h"
+#include "game/devtools/FightStats.h"
 #include "game/foundation/SoundManager.h"
 #include "game/match/CharacterBase.h"
 #include "game/weapons/WeaponUtils.h"
@@ -20,7 +21,9 @@ void MeleeWeapon::OnImpulse(CharacterBase& character, const engine::MuscleCollis
     weapon_utils::SpawnAt(collisionFX.get(), c->GetContact(0).point, engine::Quaternion::Identity(),
                           &owner->transform());
     CharacterBase::BlowFrom blow(owner);
-    character.TakeDamage(engine::Random::Range(minDamage, maxDamage), DamageType::MeleeWeapon);
+    const float damage = engine::Random::Range(minDamage, maxDamage);
+    fight_stats::Dealt(fight_stats::KindOf(this), damage);
+    character.TakeDamage(damage, DamageType::MeleeWeapon);
     if (CustomCharacter* body = character.character.Get())
       body->Push(weapon_utils::UnitFromTo(transform().Position(), body->Position()), engine::Random::Range(0.5f, 0.7f));
     weapon_utils::PlaySFX(SFXConst::LIGHT_COLLISION());

@@ -1,6 +1,7 @@
 #include "game/weapons/RangedWeapon.h"
 
 #include "engine/core/GameObject.h"
+#include "game/devtools/FightStats.h"
 #include "game/foundation/SoundManager.h"
 #include "game/match/CharacterBase.h"
 
@@ -26,6 +27,7 @@ bool RangedWeapon::Attack(CharacterBase& /*fighter*/) {
       dir = weapon_utils::UnitFromTo(muzzle.Position(), aim);
     }
     b->shooter = owner;
+    b->firedFrom = fight_stats::KindOf(this);
     b->Fire(dir);
     shot->transform().SetPosition(muzzle.Position());
     shot->SetActive(true);

@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "game/devtools/FightStats.h"
 #include "game/match/CharacterBase.h"
 #include "game/match/Gameplay.h"
 
@@ -41,7 +42,9 @@ bool SprayWeapon::Attack(CharacterBase& /*fighter*/) {
   if (CharacterBase* owner = Owner())
     if (CharacterBase* target = owner->DetectTarget.Get()) {
       CharacterBase::BlowFrom blow(owner);
-      target->TakeDamage(engine::Random::Range(minDamage, maxDamage), DamageType::Fire);
+      const float damage = engine::Random::Range(minDamage, maxDamage);
+      fight_stats::Dealt(fight_stats::KindOf(this), damage);
+      target->TakeDamage(damage, DamageType::Fire);
     }
   return true;
 }

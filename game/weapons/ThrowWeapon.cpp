@@ -5,6 +5,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/ragdoll/Muscle.h"
 #include "engine/ragdoll/RagdollPuppet.h"
+#include "game/devtools/FightStats.h"
 #include "game/foundation/SoundManager.h"
 #include "game/match/CharacterBase.h"
 #include "game/weapons/WeaponUtils.h"
@@ -61,7 +62,9 @@ void ThrowWeapon::OnTriggerEnter(engine::Collider& other) {
   thrower = nullptr;
   weapon_utils::PlaySFX(SFXConst::THROW_HIT());
   CharacterBase::BlowFrom blow(from);
-  fighter->TakeDamage(engine::Random::Range(minDamage, maxDamage), DamageType::Thrower);
+  const float damage = engine::Random::Range(minDamage, maxDamage);
+  fight_stats::Dealt(fight_stats::KindOf(this), damage);
+  fighter->TakeDamage(damage, DamageType::Thrower);
   CustomCharacter* body = fighter->character.Get();
   engine::Vector3 at = body != nullptr ? body->Position() : fighter->transform().Position();
   fighter->KnockOut(weapon_utils::UnitFromTo(transform().Position(), at) * hitForce + engine::Vector3::Up() * 20000.0f);

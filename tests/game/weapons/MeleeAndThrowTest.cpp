@@ -186,7 +186,8 @@ TEST_F(ThrowTest, AThrowIsRefusedUntilTwoSecondsAfterThePickUp) {
 }
 
 TEST_F(ThrowTest, AFocusTargetNearerThanTheMinimumRangeIsNotThrownAt) {
-  ASSERT_FLOAT_EQ(brick->minThrowRange, 2.5f);
+  // The rule at the component's default range (the brick's template throws from closer).
+  brick->minThrowRange = 2.5f;
   struct Case {
     float distance;
     bool thrown;
