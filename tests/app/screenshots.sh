@@ -87,6 +87,12 @@ NO_ADS=1 shoot match-again --matches 1 --frames 1520 &
 p_again=$!
 NO_ADS=1 shoot result --matches 1 &
 p_result=$!
+# WATCH AGAIN tapped on that result screen: the run quits, and shoots, halfway through
+# the slow-motion replay of the finishing blow.
+NO_ADS=1 shoot watch-again --matches 1 --tap Result/WatchAgainButton &
+p_watch=$!
+NO_ADS=1 shoot watch-again-1080 --matches 1 --tap Result/WatchAgainButton --window 1080x1920 &
+p_watch_big=$!
 # The splash filling its bar; the interstitial that follows a match, with the banner
 # under the shrunk home screen behind it; the missions and the leaderboard, opened
 # from home.
@@ -115,7 +121,7 @@ for sc in "${screens[@]}"; do
   p_screens+=($!)
 done
 failed=0
-for p in $p_home $p_home_big $p_match $p_again $p_result $p_splash $p_advert "${p_screens[@]}"; do wait "$p" || failed=1; done
+for p in $p_home $p_home_big $p_match $p_again $p_result $p_watch $p_watch_big $p_splash $p_advert "${p_screens[@]}"; do wait "$p" || failed=1; done
 if [ -s "$out/match.png" ] && [ -s "$out/match-again.png" ] && ! cmp -s "$out/match.png" "$out/match-again.png"; then
   echo "FAIL: two windowed runs on the fixed clock drew different pictures at frame 1520 (match.png, match-again.png)"
   failed=1
@@ -254,7 +260,9 @@ fi
 outcome=$(sed -n 's/^match 1: .* result=\([a-z]*\) .*/\1/p' "$out/result.txt" 2>/dev/null)
 result_checks=(--size 540 960 --varied
   --region "$result/ContinueButton" 50% "$result/ContinueButton"
-  --region "$result/ContinueButton" 1% "$result/ContinueButton/Label")
+  --region "$result/ContinueButton" 1% "$result/ContinueButton/Label"
+  --region "$result/WatchAgainButton" 50% "$result/WatchAgainButton"
+  --region "$result/WatchAgainButton" 1% "$result/WatchAgainButton/Label")
 case "$outcome" in
   won)
     result_checks+=(--region "$result/WinGroup/Title" 1% "$result/WinGroup/Title"
@@ -274,6 +282,16 @@ case "$outcome" in
     ;;
 esac
 run_check result "${result_checks[@]}" || failed=1
+
+# The replay of the finishing blow: the result screen has given way to the replay's
+# label over the fight, the fighters close up, the player's blue gloves and the red
+# ones of an opponent among them; at both sizes.
+watch_checks=(--varied
+  --region "$result/ReplayLabel" 1% "$result/ReplayLabel/Label"
+  --region-max "$result/ContinueButton" 2% "$result/ContinueButton"
+  --shaded --region "$arena" 0.02% Glove.kBlue --region "$arena" 0.02% Glove.kRed)
+run_check watch-again --size 540 960 "${watch_checks[@]}" || failed=1
+run_check watch-again-1080 --size 1080 1920 "${watch_checks[@]}" || failed=1
 
 # The shop: its title, the random-outfit button with its label and price, the way back.
 shop=@Scenes/Shop.scene.json:Shop
