@@ -117,7 +117,9 @@ void HitBurst::OnEnable() {
 }
 
 void HitBurst::Update() {
-  Step(engine::Time::DeltaTime());
+  // The pieces never quite stop: through a hit-stop or the knock-out's slowest moment
+  // they drift on at a third of real speed, so the blow does not freeze as one clump.
+  Step(std::max(engine::Time::DeltaTime(), kLeastPace * engine::Time::UnscaledDeltaTime()));
   // Done: off until the next blow, which finds it free. One that plays as it shows
   // belongs to whatever shows it (a timer that destroys the effect, the match's end).
   if (!playing_ && repeatEvery <= 0 && !playOnEnable) gameObject().SetActive(false);
@@ -145,7 +147,9 @@ void HitBurst::Step(float dt) {
     p.position = p.position + p.velocity * dt;
     const float t = p.age / p.life;
     // Shrinks as it goes: the shapes are drawn opaque, so getting small is how they fade.
-    const float d = size * std::sqrt(strength_) * (1.0f - t * t);
+    // A knock-out sends more pieces and faster, but hardly bigger ones: up close they
+    // would read as balls, not sparks.
+    const float d = size * (0.8f + 0.2f * strength_) * (1.0f - t * t);
     p.object->transform().SetPosition(p.position);
     p.shape->SetSize({d, d, d});
     p.shape->SetColor(Cooled(p.color, t));

@@ -8,7 +8,8 @@
 // Directions come from a fixed pattern turned by a counter of the game's own, never
 // from engine::Random: an effect must not change what the match deals next, and the
 // same blows must make the same picture. Runs on game time, so a hit-stop holds the
-// flash on screen and a knock-out's slow motion slows the sparks too.
+// flash on screen and a knock-out's slow motion slows the sparks too (down to
+// kLeastPace of real time, below which they would hang in one clump).
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -67,6 +68,8 @@ class HitBurst : public engine::Component {
   // Pieces that are still showing, and where the first live one is (for tests and checks).
   int LivePieces() const;
   float FlashDiameter() const;
+
+  static constexpr float kLeastPace = 0.35f;
 
   void OnEnable() override;
   void Update() override;

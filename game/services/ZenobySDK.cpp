@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/data/SceneFile.h"
 #include "engine/platform/Social.h"
+#include "game/foundation/TimeScale.h"
 #include "game/services/ZenobyAppInfo.h"
 
 KA_REGISTER_COMPONENT(ZenobySDK::ZenobySDK)
@@ -114,7 +115,15 @@ void SocialSdkManager::InitCallback() {
     engine::Log::Warning("SocialSdkManager: Failed to Initialize the Social SDK");
 }
 
-void SocialSdkManager::OnHideGame(bool isGameShown) { engine::Time::SetTimeScale(isGameShown ? 1.0f : 0.0f); }
+// Through the shared rule, so that a hit-stop ending while the game is hidden does not
+// set it running again.
+void SocialSdkManager::OnHideGame(bool isGameShown) {
+  static const char hidden = 0;
+  if (isGameShown)
+    TimeScale::Release(&hidden);
+  else
+    TimeScale::Request(&hidden, 0.0f);
+}
 
 // --- version label ---
 

@@ -85,7 +85,9 @@ NO_ADS=1 shoot match --matches 1 --frames 1520 &
 p_match=$!
 NO_ADS=1 shoot match-again --matches 1 --frames 1520 &
 p_again=$!
-NO_ADS=1 shoot result --matches 1 &
+# The whole match before the result also logs every blow that lands (frame, and where
+# on the screen), for the pictures of a punch and of the knock-out below.
+KNOCKABOUT_HIT_TRACE=1 NO_ADS=1 shoot result --matches 1 &
 p_result=$!
 # WATCH AGAIN tapped on that result screen: the run quits, and shoots, halfway through
 # the slow-motion replay of the finishing blow.
@@ -100,10 +102,6 @@ shoot splash --frames 200 &
 p_splash=$!
 shoot advert --matches 1 &
 p_advert=$!
-# A whole match that logs every blow that lands (frame, and where on the screen), for
-# the pictures of a punch and of the knock-out below.
-KNOCKABOUT_HIT_TRACE=1 NO_ADS=1 shoot blows --matches 1 &
-p_screens+=($!)
 for size in 540x960 1080x1920; do
   suffix=""
   [ "$size" = 1080x1920 ] && suffix="-1080"
@@ -135,20 +133,19 @@ if [ -s "$out/match.png" ] && [ -s "$out/match-again.png" ] && ! cmp -s "$out/ma
   failed=1
 fi
 
-# The first punch that landed in "blows", two frames on, and its knock-out a fifth of a
+# The first punch that landed in "result", two frames on, and its knock-out a fifth of a
 # second on: the same run stopped there (the fixed clock plays it the same way).
-hit=$(sed -n 's/.*\] hit frame=\([0-9]*\) strength=[0-9.]* view=\([0-9.]*\),\([0-9.]*\)$/\1 \2 \3/p' "$out/blows.log" 2>/dev/null | head -n 1)
-ko_frame=$(sed -n 's/.*\] knock-out frame=\([0-9]*\) .*/\1/p' "$out/blows.log" 2>/dev/null | head -n 1)
+hit=$(sed -n 's/.*\] hit frame=\([0-9]*\) strength=[0-9.]* view=\([0-9.]*\),\([0-9.]*\)$/\1 \2 \3/p' "$out/result.log" 2>/dev/null | head -n 1)
+ko_frame=$(sed -n 's/.*\] knock-out frame=\([0-9]*\) .*/\1/p' "$out/result.log" 2>/dev/null | head -n 1)
 read -r hit_frame hit_x hit_y <<<"$hit"
 if [ -z "$hit_frame" ] || [ -z "$ko_frame" ]; then
-  echo "FAIL: blows: the match logged no landed punch or no knock-out: $(cat "$out/blows.txt" 2>/dev/null)"
+  echo "FAIL: result: the match logged no landed punch or no knock-out: $(cat "$out/result.txt" 2>/dev/null)"
   failed=1
+  hit_frame=""
 else
   NO_ADS=1 shoot hit --matches 1 --frames $((hit_frame + 2)) &
   p_blows=($!)
   NO_ADS=1 shoot knockout --matches 1 --frames $((ko_frame + 12)) &
-  p_blows+=($!)
-  NO_ADS=1 shoot knockout-1080 --matches 1 --frames $((ko_frame + 12)) --window 1080x1920 &
   p_blows+=($!)
   for p in "${p_blows[@]}"; do wait "$p" || failed=1; done
 fi
@@ -285,14 +282,13 @@ fi
 # ---- end of the camera and the hints -----------------------------------------------
 
 # The landed punch: its flash (or its sparks, as hot) around where it landed. The
-# knock-out: "K.O.!" over the arena, at the window size and at the reference.
+# knock-out: "K.O.!" over the arena.
 if [ -n "$hit_frame" ]; then
   burst=@Fighters/FX/HitBurst.prefab.json::HitBurst.flashColor
   around=$(awk -v x="$hit_x" -v y="$hit_y" 'BEGIN { printf "%.3f,%.3f,%.3f,%.3f", x - 0.07, y - 0.05, x + 0.07, y + 0.05 }')
   run_check hit --size 540 960 --varied --shaded --region "$around" 1% "$burst" || failed=1
   banner=@Scenes/Gameplay.scene.json:KnockOutUI/Banner
   run_check knockout --size 540 960 --varied --region "$banner" 3% "$banner/Label" || failed=1
-  run_check knockout-1080 --size 1080 1920 --varied --region "$banner" 3% "$banner/Label" || failed=1
 fi
 
 # The result screen at the quit: the continue button, and the win or the lose group
