@@ -108,9 +108,15 @@ float EstimatedWidth(const engine::Text& text) {
 }  // namespace
 
 void HudView::StackBoxes(std::vector<Box>& boxes, float gap) {
-  std::vector<size_t> order(boxes.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&boxes](size_t a, size_t b) { return boxes[a].y0 < boxes[b].y0; });
+  // Kept between frames, and sorted by insertion (a handful of boxes, already nearly in
+  // order): the HUD lays out every frame and must not allocate for it.
+  static std::vector<size_t> order;
+  order.resize(boxes.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    size_t j = i;
+    for (; j > 0 && boxes[order[j - 1]].y0 > boxes[i].y0; --j) order[j] = order[j - 1];
+    order[j] = i;
+  }
   for (size_t n = 0; n < order.size(); ++n) {
     Box& box = boxes[order[n]];
     const float height = box.y1 - box.y0;
@@ -235,8 +241,10 @@ void HudView::LayOutAll() {
   std::erase_if(views, [](const engine::Ref<HudView>& v) { return !v; });
   engine::Camera* camera = engine::Camera::Main();
   const engine::Vector2 size{static_cast<float>(engine::Screen::Width()), static_cast<float>(engine::Screen::Height())};
-  std::vector<Box> boxes;
-  std::vector<HudView*> placed;
+  static std::vector<Box> boxes;  // kept between frames: no allocation per layout
+  static std::vector<HudView*> placed;
+  boxes.clear();
+  placed.clear();
   float gap = 0;
   for (const engine::Ref<HudView>& ref : views) {
     HudView& v = *ref.Get();
