@@ -37,9 +37,11 @@
 
 namespace engine {
 
+class BlobShadows;
 class Camera;
 class Collider;
 class DebugOverlay;
+class DrawList;
 class UiRenderer;
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };
@@ -147,11 +149,14 @@ class Renderer final : public Module {
 
  private:
   struct Gpu;
-  struct SceneDraws;
   void DrawFrame();
-  void DrawCamera(const Camera& camera, const SceneDraws& draws, std::array<int, 4> viewport, bool toTexture);
+  void DrawCamera(const Camera& camera, std::array<int, 4> viewport, bool toTexture);
+  static void CollectCameras(std::vector<Camera*>& cameras);
   static std::string DepthTargetName(const Camera& camera);
   std::unique_ptr<Gpu> gpu_;
+  std::unique_ptr<DrawList> drawList_;
+  std::unique_ptr<BlobShadows> shadows_;
+  std::vector<Camera*> cameras_;
   std::unique_ptr<UiRenderer> ui_;
   std::unique_ptr<DebugOverlay> overlay_;
   RenderSettings settings_;

@@ -9,27 +9,44 @@ namespace engine::shaders {
 constexpr const char* kDesktopVersion = "#version 330 core\n";
 constexpr const char* kEsVersion = "#version 300 es\n";
 
+// Drawn instanced: each instance brings its model matrix, the inverse transpose of
+// its upper 3x3 for the normals, its colour and, for capsules, how far each round
+// end slides along y (see meshes::Capsule; 1 leaves a vertex where it is).
 constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+layout(location = 6) in vec3 iNormal0;
+layout(location = 7) in vec3 iNormal1;
+layout(location = 8) in vec3 iNormal2;
+layout(location = 9) in vec4 iColor;
+layout(location = 10) in float iStretch;
 uniform mat4 uView;
 uniform mat4 uProjection;
-uniform mat3 uNormalMatrix;
 out vec3 vNormal;
 out vec3 vWorld;
 out float vDepth;
+out vec4 vColor;
+out vec2 vDisc;
 void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
+  vec3 local = aPosition;
+  local.y -= sign(local.y) * (1.0 - iStretch);
+  vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(local, 1.0);
   vec4 eye = uView * world;
-  vNormal = uNormalMatrix * aNormal;
+  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
   vWorld = world.xyz;
   vDepth = -eye.z;
+  vColor = iColor;
+  vDisc = aPosition.xz;
   gl_Position = uProjection * eye;
 }
 )";
 
-// uLit 1: lambert plus ambient; 0: the colour as is (the blob shadow).
+// uLit 1: lambert plus ambient; 0: the blob shadow, its colour as is, fading out
+// from the middle of the disc to its rim so that it lies soft on the ground.
 // uFogMode 0 off, 1 linear, 2 exponential, 3 exponential squared.
 constexpr const char* kLitFragment = R"(
 #ifdef GL_ES
@@ -38,7 +55,8 @@ precision mediump float;
 in vec3 vNormal;
 in vec3 vWorld;
 in float vDepth;
-uniform vec4 uColor;
+in vec4 vColor;
+in vec2 vDisc;
 uniform float uLit;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
@@ -53,8 +71,10 @@ void main() {
   // Two-sided: light the face that looks at the camera, whatever the triangle order.
   if (dot(n, uCameraPosition - vWorld) < 0.0) n = -n;
   float lambert = max(dot(n, uToLight), 0.0);
-  vec3 lit = uColor.rgb * (uAmbient + uLightColor * lambert);
-  vec3 rgb = mix(uColor.rgb, lit, uLit);
+  vec3 lit = vColor.rgb * (uAmbient + uLightColor * lambert);
+  vec3 rgb = mix(vColor.rgb, lit, uLit);
+  float alpha = vColor.a;
+  if (uLit < 0.5) alpha *= 1.0 - smoothstep(0.3, 1.0, length(vDisc));
   float keep = 1.0;
   if (uFogMode == 1) {
     keep = clamp((uFogParams.y - vDepth) / max(uFogParams.y - uFogParams.x, 0.0001), 0.0, 1.0);
@@ -64,7 +84,7 @@ void main() {
     float d = uFogParams.z * vDepth;
     keep = exp(-d * d);
   }
-  fragColor = vec4(mix(uFogColor, rgb, keep), uColor.a);
+  fragColor = vec4(mix(uFogColor, rgb, keep), alpha);
 }
 )";
 

@@ -199,7 +199,7 @@ TEST_F(WindowTest, CamerasDrawByDepthIntoTheirViewportsAndSeeOnlyTheirLayers) {
   EXPECT_EQ(R().DrawnCameras(), 3);
   // Two cameras see the balls' layer (each draws both, in view or not); the right one sees neither.
   EXPECT_EQ(R().DrawnPrimitives(), 4);
-  EXPECT_EQ(R().DrawCalls(), 4);
+  EXPECT_EQ(R().DrawCalls(), 2);  // both balls in one instanced draw per camera
   CapturedFrame f = Capture();
   EXPECT_UI_PIXEL(f, 5, 5, 255, 0, 0);       // the left camera's background over the blue
   EXPECT_UI_PIXEL(f, 195, 350, 0, 255, 0);  // the right one's
