@@ -24,31 +24,15 @@ SharedMesh MeshFor(PrimitiveKind kind) {
 
 }  // namespace
 
-bool DrawList::Stale() const {
-  if (!walked_ || detail::CreatedObjectCount() != createdAtWalk_) return true;
-  Engine* engine = Engine::Current();
-  if (engine == nullptr) return false;
-  const SceneManager& scenes = engine->Scenes();
-  if (static_cast<size_t>(scenes.SceneCount()) != sceneHandles_.size()) return true;
-  for (int i = 0; i < scenes.SceneCount(); ++i)
-    if (scenes.GetSceneAt(i)->Handle() != sceneHandles_[static_cast<size_t>(i)]) return true;
-  return false;
-}
-
 void DrawList::Walk() {
   colliders_.clear();
   shapes_.clear();
   joints_.clear();
-  sceneHandles_.clear();
-  walked_ = true;
   ++walks_;
-  createdAtWalk_ = detail::CreatedObjectCount();
   uint32_t onBodies = 0, fixed = 0;
   Engine* engine = Engine::Current();
   if (engine == nullptr) return;
-  const SceneManager& scenes = engine->Scenes();
-  for (int i = 0; i < scenes.SceneCount(); ++i) sceneHandles_.push_back(scenes.GetSceneAt(i)->Handle());
-  for (Scene* scene : scenes.AllScenes())
+  for (Scene* scene : engine->Scenes().AllScenes())
     for (GameObject* root : scene->GetRootGameObjects())
       root->VisitTree(true, [&](const GameObject& g) {
         for (const auto& c : g.Components()) {
@@ -70,7 +54,7 @@ void DrawList::Walk() {
 }
 
 void DrawList::Update(const Options& options) {
-  if (Stale()) Walk();
+  if (scenes_.Changed()) Walk();
   for (auto& list : items_) list.clear();
   meshItems_.clear();
   casters_.clear();

@@ -1,8 +1,7 @@
 #pragma once
 // What the cameras may show, kept from frame to frame. Walking every scene for its
 // colliders and shapes costs more than drawing them, so the walk runs only when the
-// scenes may hold something new: when an object (or component) was made since the
-// last walk, or the set of loaded scenes changed. The walk also takes inactive and
+// scenes may hold something new (SceneWatch.h). The walk also takes inactive and
 // disabled ones, so that switching things on and off needs no new walk; each frame
 // then reads only the listed sources: alive, active, their layer, their colour and
 // their pose. Nothing here allocates in a frame that needs no walk, once the lists
@@ -18,6 +17,7 @@
 #include "engine/core/Object.h"
 #include "engine/physics/Collision.h"
 #include "engine/render/RenderMath.h"
+#include "engine/render/SceneWatch.h"
 
 namespace engine {
 
@@ -82,7 +82,6 @@ class DrawList {
   int Walks() const { return walks_; }
 
  private:
-  bool Stale() const;
   void Walk();
 
   struct ColliderSource {
@@ -92,9 +91,7 @@ class DrawList {
   std::vector<ColliderSource> colliders_;
   std::vector<Ref<ShapeRenderer>> shapes_;
   std::vector<JointSource> joints_;
-  std::vector<int> sceneHandles_;
-  uint64_t createdAtWalk_ = 0;
-  bool walked_ = false;
+  SceneWatch scenes_;
   int walks_ = 0;
   uint32_t movingOnlyLayers_ = 0;
 

@@ -1,10 +1,13 @@
 #include "engine/render/UiGeometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/core/Application.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
@@ -80,23 +83,25 @@ void AddRadial(UiMesh& mesh, Rect r, const Sampler& sampler, Color color, const 
   const float end = sweep * amount;
   // The sweep's ends and every corner direction in between: consecutive angles then
   // meet the square's edge on one side, so each piece is exactly one triangle.
-  std::vector<float> angles{0, end};
+  std::array<float, 6> angles{0, end};
+  size_t count = 2;
   for (Vector2 corner : {Vector2{-1, -1}, Vector2{-1, 1}, Vector2{1, 1}, Vector2{1, -1}}) {
     Vector2 d = corner - centre;
     if (d.SqrMagnitude() < 1e-6f) continue;
     d = d.Normalized();
     float a = std::atan2(cw ? Cross(d, start) : Cross(start, d), Vector2::Dot(start, d));
     if (a < 0) a += 2 * kPi;
-    if (a > 1e-4f && a < end - 1e-4f) angles.push_back(a);
+    if (a > 1e-4f && a < end - 1e-4f) angles[count++] = a;
   }
-  std::sort(angles.begin(), angles.end());
+  for (size_t i = 1; i < count; ++i)
+    for (size_t j = i; j > 0 && angles[j] < angles[j - 1]; --j) std::swap(angles[j], angles[j - 1]);
   auto place = [&](Vector2 n) {
     const float s = (n.x + 1) * 0.5f, t = (n.y + 1) * 0.5f;
     const Vector2 uv = sampler.Uv(s, t);
     return Vertex(r.x + s * r.width, r.y + t * r.height, uv.x, uv.y, color);
   };
   const UiVertex c = place(centre);
-  for (size_t i = 1; i < angles.size(); ++i) {
+  for (size_t i = 1; i < count; ++i) {
     if (angles[i] - angles[i - 1] < 1e-5f) continue;
     const Vector2 a = ToSquareEdge(centre, RotateBy(start, angles[i - 1], cw));
     const Vector2 b = ToSquareEdge(centre, RotateBy(start, angles[i], cw));
@@ -332,44 +337,120 @@ std::optional<Rect> ClipOf(const GameObject& object) {
   return clip;
 }
 
+
+// Every canvas of the loaded scenes, with the nearest canvas above each.
+void WalkCanvases(ScreenCache& cache) {
+  cache.canvases.clear();
+  Engine* engine = Engine::Current();
+  if (engine == nullptr) return;
+  for (Scene* scene : engine->Scenes().AllScenes())
+    for (GameObject* root : scene->GetRootGameObjects()) {
+      root->VisitTree(true, [&](const GameObject& g) {
+        if (Canvas* c = g.GetComponent<Canvas>()) {
+          int enclosing = -1;
+          for (const Transform* t = g.transform().Parent(); t != nullptr && enclosing < 0; t = t->Parent())
+            if (const Canvas* above = t->gameObject().GetComponent<Canvas>())
+              for (int i = static_cast<int>(cache.canvases.size()) - 1; i >= 0; --i)
+                if (cache.canvases[static_cast<size_t>(i)].canvas.Get() == above) {
+                  enclosing = i;
+                  break;
+                }
+          cache.canvases.push_back({c, enclosing});
+        }
+        return true;
+      });
+    }
+}
+
+// The active root canvases, lowest sorting order first; equal orders keep the order of
+// the scenes and their objects. A canvas under an enabled canvas is drawn in place.
+void FindRootCanvases(ScreenCache& cache) {
+  cache.roots.clear();
+  for (const ScreenCache::CanvasSource& source : cache.canvases) {
+    Canvas* canvas = source.canvas.Get();
+    if (canvas == nullptr || !canvas->IsActiveAndEnabled()) continue;
+    bool nested = false;
+    for (int i = source.enclosing; i >= 0 && !nested; i = cache.canvases[static_cast<size_t>(i)].enclosing) {
+      const Canvas* above = cache.canvases[static_cast<size_t>(i)].canvas.Get();
+      nested = above != nullptr && above->Enabled();
+    }
+    if (!nested) cache.roots.push_back(canvas);
+  }
+  // Insertion sort: stable and in place, over a handful of canvases.
+  std::vector<Canvas*>& r = cache.roots;
+  for (size_t i = 1; i < r.size(); ++i)
+    for (size_t j = i; j > 0 && r[j]->SortingOrder() < r[j - 1]->SortingOrder(); --j) std::swap(r[j], r[j - 1]);
+}
+
+struct GraphicPass {
+  UiMesh& mesh;
+  const Font* font;
+  uint32_t fontTexture;
+  const SpriteSource& sprites;
+  ScreenCache& cache;
+  const Canvas* canvas = nullptr;
+
+  void Add(Graphic& graphic) {
+    const GameObject& object = graphic.gameObject();
+    const RectTransform* rt = object.GetComponent<RectTransform>();
+    if (rt == nullptr) return;
+    Color color = graphic.Color();
+    color.a *= CanvasGroup::AlphaOf(object);
+    if (color.a <= 0) return;
+    auto* image = dynamic_cast<Image*>(&graphic);
+    auto* text = image == nullptr ? dynamic_cast<Text*>(&graphic) : nullptr;
+    if (image == nullptr && text == nullptr) return;
+    const Rect rect = UiLayout::ScreenRect(*rt);
+    const float ppu = PixelsPerUnit(object);
+    const size_t first = mesh.Vertices().size();
+    mesh.SetClip(ClipOf(object));
+    if (image != nullptr) {
+      std::optional<UiSprite> sprite = image->Sprite().empty() || !sprites ? UiSprite{} : sprites(image->Sprite());
+      if (sprite) AddImage(mesh, rect, ImageStyle::Of(*image), *sprite, color, ppu);
+    } else if (font != nullptr) {
+      const float size = static_cast<float>(text->FontSize()) * ppu;
+      const InputField* field = InputField::Focused();
+      const bool caret = field != nullptr && field->textComponent.Get() == text && field->CaretVisible();
+      if (!text->GetText().empty() || caret) {
+        LayoutText(cache.text, *font, text->GetText(), size, rect, text->Alignment());
+        AddText(mesh, cache.text, fontTexture, color);
+        if (caret) mesh.AddPlainRect(CaretRect(*font, cache.text, size), color);
+      }
+    }
+    if (mesh.Vertices().size() > first) {
+      const float turn = ZTurn(object, *canvas);
+      if (std::fabs(turn) > 0.01f)
+        mesh.Rotate(first, {rect.x + rt->Pivot().x * rect.width, rect.y + rt->Pivot().y * rect.height}, turn);
+    }
+  }
+};
+
+// UiLayout::ForEachGraphic's order (active objects depth first, parents first, each
+// object's graphics in component order), read off the component lists in place so
+// that a frame makes no list of its own.
+void VisitGraphics(const GameObject& object, GraphicPass& pass) {
+  if (!object.ActiveInHierarchy()) return;
+  for (const auto& c : object.Components())
+    if (auto* g = dynamic_cast<Graphic*>(c.get()); g != nullptr && g->IsActiveAndEnabled()) pass.Add(*g);
+  const Transform& t = object.transform();
+  for (int i = 0; i < t.ChildCount(); ++i) VisitGraphics(t.GetChild(i)->gameObject(), pass);
+}
+
 }  // namespace
 
 void BuildScreen(UiMesh& mesh, const Font* font, uint32_t fontTexture, const SpriteSource& sprites) {
+  ScreenCache cache;
+  BuildScreen(mesh, font, fontTexture, sprites, cache);
+}
+
+void BuildScreen(UiMesh& mesh, const Font* font, uint32_t fontTexture, const SpriteSource& sprites, ScreenCache& cache) {
   mesh.Clear();
-  for (Canvas* canvas : UiLayout::RootCanvasesInDrawOrder()) {
-    UiLayout::ForEachGraphic(*canvas, [&](Graphic& graphic) {
-      const GameObject& object = graphic.gameObject();
-      const RectTransform* rt = object.GetComponent<RectTransform>();
-      if (rt == nullptr) return;
-      Color color = graphic.Color();
-      color.a *= CanvasGroup::AlphaOf(object);
-      if (color.a <= 0) return;
-      auto* image = dynamic_cast<Image*>(&graphic);
-      auto* text = image == nullptr ? dynamic_cast<Text*>(&graphic) : nullptr;
-      if (image == nullptr && text == nullptr) return;
-      const Rect rect = UiLayout::ScreenRect(*rt);
-      const float ppu = PixelsPerUnit(object);
-      const size_t first = mesh.Vertices().size();
-      mesh.SetClip(ClipOf(object));
-      if (image != nullptr) {
-        std::optional<UiSprite> sprite = image->Sprite().empty() || !sprites ? UiSprite{} : sprites(image->Sprite());
-        if (sprite) AddImage(mesh, rect, ImageStyle::Of(*image), *sprite, color, ppu);
-      } else if (font != nullptr) {
-        const float size = static_cast<float>(text->FontSize()) * ppu;
-        const InputField* field = InputField::Focused();
-        const bool caret = field != nullptr && field->textComponent.Get() == text && field->CaretVisible();
-        if (!text->GetText().empty() || caret) {
-          const TextLayout layout = LayoutText(*font, text->GetText(), size, rect, text->Alignment());
-          AddText(mesh, layout, fontTexture, color);
-          if (caret) mesh.AddPlainRect(CaretRect(*font, layout, size), color);
-        }
-      }
-      if (mesh.Vertices().size() > first) {
-        const float turn = ZTurn(object, *canvas);
-        if (std::fabs(turn) > 0.01f)
-          mesh.Rotate(first, {rect.x + rt->Pivot().x * rect.width, rect.y + rt->Pivot().y * rect.height}, turn);
-      }
-    });
+  if (cache.scenes.Changed()) WalkCanvases(cache);
+  FindRootCanvases(cache);
+  GraphicPass pass{mesh, font, fontTexture, sprites, cache};
+  for (Canvas* canvas : cache.roots) {
+    pass.canvas = canvas;
+    VisitGraphics(canvas->gameObject(), pass);
   }
   mesh.SetClip(std::nullopt);
   if (auto message = ToastOverlay::Current())

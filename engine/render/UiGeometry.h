@@ -30,11 +30,15 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 #include "engine/render/Font.h"
+#include "engine/render/SceneWatch.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
+
+class Canvas;
 
 struct UiVertex {
   float x = 0, y = 0;  // screen pixels
@@ -139,6 +143,22 @@ using SpriteSource = std::function<std::optional<UiSprite>(const std::string& pa
 // of the focused input field shows its caret, in the text's colour, while it blinks on.
 // Whatever lies under a scroll view's viewport is cut to the viewport's rectangle.
 void BuildScreen(UiMesh& mesh, const Font* font, uint32_t fontTexture, const SpriteSource& sprites);
+
+// What BuildScreen keeps from frame to frame so that a steady screen allocates
+// nothing: every canvas of the loaded scenes (walked again only when SceneWatch says
+// so; which of them are root canvases is worked out each frame) and room for laying
+// out text.
+struct ScreenCache {
+  SceneWatch scenes;
+  struct CanvasSource {
+    Ref<Canvas> canvas;
+    int enclosing = -1;  // the nearest canvas above it, as an index in `canvases`
+  };
+  std::vector<CanvasSource> canvases;  // in scene and tree order
+  std::vector<Canvas*> roots;          // this frame's root canvases, in draw order
+  TextLayout text;
+};
+void BuildScreen(UiMesh& mesh, const Font* font, uint32_t fontTexture, const SpriteSource& sprites, ScreenCache& cache);
 
 }  // namespace ui_geometry
 }  // namespace engine

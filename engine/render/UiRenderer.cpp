@@ -83,7 +83,7 @@ int UiRenderer::Draw(int x, int y, int width, int height) {
     if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0)
       return renderTextures_ ? renderTextures_(path.substr(prefix.size())) : std::nullopt;
     return Sprite(path);
-  });
+  }, cache_);
   if (mesh_.Batches().empty()) return 0;
 
   // The viewport also clips: what lies off the screen (a panel sliding in, say) stays

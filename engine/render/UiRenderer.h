@@ -1,6 +1,6 @@
 #pragma once
-// The UI pass on GL: builds the screen's UI geometry (UiGeometry.h) each frame, streams
-// it through one dynamic vertex buffer and draws its batches over the screen's part of
+// The UI pass on GL: builds the screen's UI geometry (UiGeometry.h) each frame into
+// storage kept from the last one, streams it through one dynamic vertex buffer and draws its batches over the screen's part of
 // the window with alpha blending and no depth test. Owns the font atlas and the sprite textures (PNG
 // resources, loaded once by path). Needs a current GL context.
 #include <functional>
@@ -41,6 +41,7 @@ class UiRenderer {
   std::unordered_map<std::string, UiSprite> sprites_;
   std::function<std::optional<UiSprite>(const std::string&)> renderTextures_;
   UiMesh mesh_;
+  ui_geometry::ScreenCache cache_;
 };
 
 }  // namespace engine
