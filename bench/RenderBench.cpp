@@ -66,6 +66,7 @@ void BM_RenderedMatchFrame(benchmark::State& state) {
   m.E().RunFrames(60);  // into the fight, past the first frames' uploads
   engine::Renderer& r = *engine::Renderer::Current();
   double drawCalls = 0, uiDrawCalls = 0, primitives = 0, shadows = 0;
+  const int walksBefore = r.SceneWalks();
   const uint64_t allocationsBefore = bench::Allocations();
   for (auto _ : state) {
     m.E().RunFrame();
@@ -80,6 +81,7 @@ void BM_RenderedMatchFrame(benchmark::State& state) {
   state.counters["all draw calls"] = (drawCalls + uiDrawCalls + r.OverlayDrawCalls()) / frames;
   state.counters["allocations"] = allocations / frames;
   state.counters["shadows"] = shadows / frames;
+  state.counters["scene walks"] = (r.SceneWalks() - walksBefore) / frames;
   state.counters["UI draw calls"] = uiDrawCalls / frames;
   state.counters["primitives"] = primitives / frames;
   state.counters["fighters"] = static_cast<double>(g.characters.size());

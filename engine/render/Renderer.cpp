@@ -276,6 +276,8 @@ Renderer* Renderer::Current() { return g_current; }
 
 bool Renderer::Ready() const { return gpu_ != nullptr; }
 
+int Renderer::SceneWalks() const { return drawList_ ? drawList_->Walks() : 0; }
+
 std::array<uint8_t, 4> CapturedFrame::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
   const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
