@@ -261,15 +261,18 @@ void AddText(UiMesh& mesh, const TextLayout& layout, uint32_t fontTexture, Color
 }
 
 void AddToast(UiMesh& mesh, const std::string& message, const Font* font, uint32_t fontTexture, UiSprite rounded,
-              int width, int height) {
+              int width, int height, TextLayout* scratch) {
   if (font == nullptr || width <= 0 || height <= 0 || message.empty()) return;
   const float w = static_cast<float>(width), h = static_cast<float>(height);
   // As a canvas on the portrait reference would size it, fitted to the shorter side.
   const float unit = std::min(w / Canvas::kReferenceResolution.x, h / Canvas::kReferenceResolution.y);
   const float size = 44 * unit, padX = 44 * unit, padY = 26 * unit;
   const float maxText = std::max(w * 0.8f - 2 * padX, size);
+  TextLayout own;
+  TextLayout& layout = scratch != nullptr ? *scratch : own;
   // First only to measure: the box hugs the lines.
-  TextLayout measure = LayoutText(*font, message, size, {0, 0, maxText, 0}, TextAnchor::UpperLeft);
+  LayoutText(layout, *font, message, size, {0, 0, maxText, 0}, TextAnchor::UpperLeft);
+  const TextLayout& measure = layout;
   float textWidth = 0;
   for (const TextLine& line : measure.lines) textWidth = std::max(textWidth, line.width);
   const float textHeight = (font->Ascent() - font->Descent()) * size / font->BakedPixels() +
@@ -280,7 +283,8 @@ void AddToast(UiMesh& mesh, const std::string& message, const Font* font, uint32
   style.type = ImageType::Sliced;
   AddImage(mesh, box, style, rounded, {0.1f, 0.1f, 0.11f, 0.88f}, 0.75f * unit);
   const Rect inner{box.x + padX, box.y + padY, boxW - 2 * padX, boxH - 2 * padY};
-  AddText(mesh, LayoutText(*font, message, size, inner, TextAnchor::MiddleCenter), fontTexture, Color::White());
+  LayoutText(layout, *font, message, size, inner, TextAnchor::MiddleCenter);
+  AddText(mesh, layout, fontTexture, Color::White());
 }
 
 namespace {
@@ -453,9 +457,11 @@ void BuildScreen(UiMesh& mesh, const Font* font, uint32_t fontTexture, const Spr
     VisitGraphics(canvas->gameObject(), pass);
   }
   mesh.SetClip(std::nullopt);
-  if (auto message = ToastOverlay::Current())
-    AddToast(mesh, *message, font, fontTexture, sprites ? sprites("UI/rounded").value_or(UiSprite{}) : UiSprite{},
-             Screen::Width(), Screen::Height());
+  // The message on screen is the last one shown, read in place rather than copied.
+  if (ToastOverlay::Remaining() > 0 && !ToastOverlay::Shown().empty())
+    AddToast(mesh, ToastOverlay::Shown().back(), font, fontTexture,
+             sprites ? sprites("UI/rounded").value_or(UiSprite{}) : UiSprite{}, Screen::Width(), Screen::Height(),
+             &cache.text);
 }
 
 }  // namespace ui_geometry

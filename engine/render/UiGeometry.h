@@ -127,9 +127,10 @@ void AddText(UiMesh& mesh, const TextLayout& layout, uint32_t fontTexture, Color
 
 // The toast: a dark rounded box with white text, centred a little above the bottom of a
 // width x height screen, sized for the screen as a portrait canvas would be. Without a
-// font nothing is drawn.
+// font nothing is drawn. `scratch`, when given, holds the text's layout instead of
+// fresh storage.
 void AddToast(UiMesh& mesh, const std::string& message, const Font* font, uint32_t fontTexture, UiSprite rounded,
-              int width, int height);
+              int width, int height, TextLayout* scratch = nullptr);
 
 // The sprite for a path: nothing at all hides the image (a render texture no camera has
 // drawn yet); a sprite without a texture draws the image as a plain rectangle.
