@@ -91,16 +91,24 @@ void main() {
 // The UI pass: screen pixels (origin bottom left) to clip space, the texture times the
 // vertex colour. The font atlas is a one-channel texture swizzled to white with its
 // coverage as alpha, so text, plain rectangles and sprites all go through this pair.
+// One draw takes up to kUiTextureUnits textures, each on its unit; every vertex names
+// its unit. The gradients are taken before choosing, as a texture read inside a branch
+// has none of its own.
+constexpr int kUiTextureUnits = 8;
+
 constexpr const char* kUiVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aUnit;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
+flat out int vUnit;
 void main() {
   vUv = aUv;
   vColor = aColor;
+  vUnit = int(aUnit + 0.5);
   gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -111,10 +119,21 @@ precision mediump float;
 #endif
 in vec2 vUv;
 in vec4 vColor;
-uniform sampler2D uTexture;
+flat in int vUnit;
+uniform sampler2D uTextures[8];
 out vec4 fragColor;
 void main() {
-  fragColor = texture(uTexture, vUv) * vColor;
+  vec2 dx = dFdx(vUv), dy = dFdy(vUv);
+  vec4 texel;
+  if (vUnit == 0) texel = textureGrad(uTextures[0], vUv, dx, dy);
+  else if (vUnit == 1) texel = textureGrad(uTextures[1], vUv, dx, dy);
+  else if (vUnit == 2) texel = textureGrad(uTextures[2], vUv, dx, dy);
+  else if (vUnit == 3) texel = textureGrad(uTextures[3], vUv, dx, dy);
+  else if (vUnit == 4) texel = textureGrad(uTextures[4], vUv, dx, dy);
+  else if (vUnit == 5) texel = textureGrad(uTextures[5], vUv, dx, dy);
+  else if (vUnit == 6) texel = textureGrad(uTextures[6], vUv, dx, dy);
+  else texel = textureGrad(uTextures[7], vUv, dx, dy);
+  fragColor = texel * vColor;
 }
 )";
 

@@ -158,12 +158,13 @@ void UiMesh::Clear() {
   clip_.reset();
 }
 
-void UiMesh::Extend(uint32_t texture, uint32_t count) {
+void UiMesh::Extend(uint32_t texture, uint32_t count, uint32_t vertices) {
   const bool clipped = clip_.has_value();
   const Rect clip = clip_.value_or(Rect{});
   if (batches_.empty() || batches_.back().texture != texture || batches_.back().clipped != clipped ||
       !(batches_.back().clip == clip))
-    batches_.push_back({texture, static_cast<uint32_t>(indices_.size()) - count, 0, clipped, clip});
+    batches_.push_back({texture, static_cast<uint32_t>(indices_.size()) - count, 0,
+                        static_cast<uint32_t>(vertices_.size()) - vertices, clipped, clip});
   batches_.back().indexCount += count;
 }
 
@@ -171,14 +172,14 @@ void UiMesh::AddTriangle(uint32_t texture, const UiVertex& a, const UiVertex& b,
   const auto base = static_cast<uint32_t>(vertices_.size());
   vertices_.insert(vertices_.end(), {a, b, c});
   indices_.insert(indices_.end(), {base, base + 1, base + 2});
-  Extend(texture, 3);
+  Extend(texture, 3, 3);
 }
 
 void UiMesh::AddQuad(uint32_t texture, const UiVertex& bl, const UiVertex& br, const UiVertex& tr, const UiVertex& tl) {
   const auto base = static_cast<uint32_t>(vertices_.size());
   vertices_.insert(vertices_.end(), {bl, br, tr, tl});
   indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-  Extend(texture, 6);
+  Extend(texture, 6, 4);
 }
 
 void UiMesh::AddRect(uint32_t texture, Rect r, float u0, float v0, float u1, float v1, Color color) {

@@ -46,12 +46,15 @@ struct UiVertex {
   uint8_t r = 255, g = 255, b = 255, a = 255;
 };
 
-// One draw call: `indexCount` indices from `firstIndex`, all with one texture and, when
-// `clipped`, cut to `clip` (screen pixels).
+// A run of triangles with one texture: `indexCount` indices from `firstIndex`, over the
+// vertices from `firstVertex` up to the next run's, all, when `clipped`, cut to `clip`
+// (screen pixels). The GL pass draws consecutive runs with the same clip in one call,
+// each texture on a unit of its own.
 struct UiBatch {
   uint32_t texture = 0;
   uint32_t firstIndex = 0;
   uint32_t indexCount = 0;
+  uint32_t firstVertex = 0;
   bool clipped = false;
   Rect clip;
 };
@@ -96,7 +99,7 @@ class UiMesh {
   int TriangleCount() const { return static_cast<int>(indices_.size() / 3); }
 
  private:
-  void Extend(uint32_t texture, uint32_t indices);
+  void Extend(uint32_t texture, uint32_t indices, uint32_t vertices);
   std::vector<UiVertex> vertices_;
   std::vector<uint32_t> indices_;
   std::vector<UiBatch> batches_;

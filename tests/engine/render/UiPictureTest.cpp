@@ -138,9 +138,9 @@ TEST_F(WindowTest, CanvasIsDrawnOverTheCamerasAndCaptured) {
   Child("content", view, {-100, -100}, {600, 300})->AddComponent<Image>()->SetColor({1, 1, 0, 1});
 
   RunFrames(2);
-  // Plain rectangles and text share the font's texture; the circle is a second call and
-  // the cut scroll view a third.
-  EXPECT_EQ(R().UiDrawCalls(), 3);
+  // Plain rectangles and text share the font's texture and the circle takes a second
+  // unit in the same call; the cut scroll view is a second call.
+  EXPECT_EQ(R().UiDrawCalls(), 2);
   EXPECT_EQ(R().OverlayDrawCalls(), 0);  // nobody drew in OnGUI
   CapturedFrame f = Capture();
   ASSERT_EQ(f.width, 270);
