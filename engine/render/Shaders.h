@@ -94,7 +94,9 @@ void main() {
 // One draw takes up to kUiTextureUnits textures, each on its unit; every vertex names
 // its unit. The gradients are taken before choosing, as a texture read inside a branch
 // has none of its own.
-constexpr int kUiTextureUnits = 8;
+// Four: the font and the few sprites a screen shows between two clips; each unit
+// costs every UI pixel a texture read on a software driver.
+constexpr int kUiTextureUnits = 4;
 
 constexpr const char* kUiVertex = R"(
 layout(location = 0) in vec2 aPosition;
@@ -120,7 +122,7 @@ precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
 flat in int vUnit;
-uniform sampler2D uTextures[8];
+uniform sampler2D uTextures[4];
 out vec4 fragColor;
 void main() {
   vec2 dx = dFdx(vUv), dy = dFdy(vUv);
@@ -128,11 +130,7 @@ void main() {
   if (vUnit == 0) texel = textureGrad(uTextures[0], vUv, dx, dy);
   else if (vUnit == 1) texel = textureGrad(uTextures[1], vUv, dx, dy);
   else if (vUnit == 2) texel = textureGrad(uTextures[2], vUv, dx, dy);
-  else if (vUnit == 3) texel = textureGrad(uTextures[3], vUv, dx, dy);
-  else if (vUnit == 4) texel = textureGrad(uTextures[4], vUv, dx, dy);
-  else if (vUnit == 5) texel = textureGrad(uTextures[5], vUv, dx, dy);
-  else if (vUnit == 6) texel = textureGrad(uTextures[6], vUv, dx, dy);
-  else texel = textureGrad(uTextures[7], vUv, dx, dy);
+  else texel = textureGrad(uTextures[3], vUv, dx, dy);
   fragColor = texel * vColor;
 }
 )";

@@ -132,7 +132,7 @@ int UiRenderer::Draw(int x, int y, int width, int height) {
   const float sw = Screen::Width() > 0 ? static_cast<float>(Screen::Width()) : static_cast<float>(width);
   const float sh = Screen::Height() > 0 ? static_cast<float>(Screen::Height()) : static_cast<float>(height);
   glUniform2f(uScreen_, sw, sh);
-  static constexpr GLint kUnits[shaders::kUiTextureUnits] = {0, 1, 2, 3, 4, 5, 6, 7};
+  static constexpr GLint kUnits[shaders::kUiTextureUnits] = {0, 1, 2, 3};
   glUniform1iv(uTextures_, shaders::kUiTextureUnits, kUnits);
   glBindVertexArray(vao_);
   // A fresh store each frame, so the driver never waits on last frame's draws.

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/Shaders.h"
 #include "engine/render/UiGeometry.h"
 
 namespace engine {
@@ -47,7 +48,7 @@ class UiRenderer {
   // a unit of its own; `units_` names each vertex's unit. Kept between frames.
   struct DrawCall {
     uint32_t firstIndex = 0, indexCount = 0;
-    uint32_t textures[8] = {};
+    uint32_t textures[shaders::kUiTextureUnits] = {};
     int textureCount = 0;
     bool clipped = false;
     Rect clip;
