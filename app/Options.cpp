@@ -46,7 +46,10 @@ std::string UsageText() {
          std::to_string(std::numeric_limits<uint64_t>::max()) +
          "; default: from the clock)\n"
          "  --data-dir DIR          where saves live (default: $XDG_DATA_HOME/knockabout, else ~/.local/share/knockabout)\n"
-         "  --screenshot FILE       windowed: write a PNG of the last frame (with --frames N or --matches N), then quit\n"
+         "  --screenshot FILE       windowed: write a PNG of the last frame (with --frames N, --matches N or --replay), then quit\n"
+         "  --record FILE           write the last match's recording to FILE when it ends\n"
+         "  --replay FILE           play the recorded match again (headless: its match line; exit 1 when\n"
+         "                          it plays out otherwise than recorded, 2 when FILE is no recording)\n"
          "  --scene NAME            start in this scene instead of the splash\n"
          "  --tap PATH              tap the button at PATH (\"Home/MissionButton\") once it is\n"
          "                          on screen; repeatable, in order (scripted screenshots)\n"
@@ -108,6 +111,10 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       const char* v = value();
       if (v == nullptr || *v == '\0') return fail("--screenshot needs a file");
       opt.screenshot = v;
+    } else if (a == "--record" || a == "--replay") {
+      const char* v = value();
+      if (v == nullptr || *v == '\0') return fail(std::string(a) + " needs a file");
+      (a == "--record" ? opt.record : opt.replay) = v;
     } else if (a == "--window") {
       const char* v = value();
       if (v == nullptr || !ParseSize(v, opt.windowWidth, opt.windowHeight))
@@ -131,7 +138,9 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       return fail("unknown flag " + Quoted(a));
     }
   }
-  if (!opt.screenshot.empty() && (opt.headless || (!opt.frames && !opt.matches)))
+  if (!opt.replay.empty() && (opt.matches || !opt.record.empty() || !opt.scene.empty() || !opt.taps.empty()))
+    return fail("--replay plays one recorded match: no --matches, --record, --scene or --tap with it");
+  if (!opt.screenshot.empty() && (opt.headless || (!opt.frames && !opt.matches && opt.replay.empty())))
     return fail("--screenshot needs a window and --frames N or --matches N");
   return result;
 }

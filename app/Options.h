@@ -17,6 +17,8 @@ struct Options {
   std::optional<uint64_t> seed;
   std::filesystem::path dataDir;
   std::filesystem::path screenshot;
+  std::filesystem::path record;  // --record FILE: the last match's recording goes there
+  std::filesystem::path replay;  // --replay FILE: play that recorded match again
   std::string scene;        // start in this scene instead of the splash (for screenshots)
   std::vector<std::string> taps;  // buttons to tap in turn once shown (for screenshots)
   bool fixedClock = false;  // a window on the fixed 60 Hz clock (scripted screenshots)

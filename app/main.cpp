@@ -22,6 +22,8 @@
 #include "game/devtools/MatchRunner.h"
 #include "game/devtools/ScriptedTaps.h"
 #include "game/foundation/SceneMaster.h"
+#include "game/replay/Replay.h"
+#include "game/replay/Rewind.h"
 
 namespace {
 
@@ -87,6 +89,28 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
+  const std::string buildId = replay::BuildId(KA_VERSION);
+  std::optional<replay::Recording> replayed;
+  if (!opt.replay.empty()) {
+    replay::ReadResult read = replay::LoadFile(opt.replay, buildId);
+    if (!read.ok()) {
+      std::fprintf(stderr, "knockabout: cannot replay %s: %s\n", opt.replay.string().c_str(), read.message.c_str());
+      return 2;
+    }
+    replayed = std::move(read.recording);
+  }
+  // A replay plays in a data folder of its own, so that nothing of it (its analytics,
+  // its saves) lands among the player's.
+  std::filesystem::path replayDir;
+  if (replayed && opt.dataDir.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "knockabout-replay-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::fprintf(stderr, "knockabout: cannot make a folder for the replay in %s\n", std::filesystem::temp_directory_path().c_str());
+      return 1;
+    }
+    replayDir = pattern;
+  }
+
   engine::RuntimeConfig config;
   config.engine.headless = opt.headless;
   if (opt.fixedClock) config.engine.fixedClock = true;
@@ -94,9 +118,11 @@ int main(int argc, char** argv) {
     config.windowWidth = opt.windowWidth;
     config.windowHeight = opt.windowHeight;
   }
-  config.engine.dataDir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
+  // A recording made on the fixed clock replays on it, windowed or not.
+  if (replayed && !replayed->realClock) config.engine.fixedClock = true;
+  config.engine.dataDir = !replayDir.empty() ? replayDir : opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
   config.engine.version = KA_VERSION;
-  config.engine.seed = opt.seed ? *opt.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  config.engine.seed = replayed ? replayed->seed : opt.seed ? *opt.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   std::error_code ec;
   std::filesystem::create_directories(config.engine.dataDir, ec);
 
@@ -114,6 +140,17 @@ int main(int argc, char** argv) {
   ShotAtQuit* shot = nullptr;
   if (!opt.screenshot.empty() && !e.Headless()) shot = &e.AddModule(std::make_unique<ShotAtQuit>(opt.screenshot));
 
+  // The result screen's "watch again" plays from what this keeps of each match.
+  e.AddModule(std::make_unique<replay::Rewind>());
+  replay::Recorder* recorder = nullptr;
+  replay::Player* player = nullptr;
+  if (replayed) {
+    player = &e.AddModule(std::make_unique<replay::Player>(std::move(*replayed)));
+  } else {
+    recorder = &e.AddModule(std::make_unique<replay::Recorder>(buildId, config.engine.seed));
+    recorder->recordTo = opt.record;
+  }
+
   // The splash starts the services, then opens the start scene.
   e.Scenes().LoadScene(opt.scene.empty() ? std::string("Splash") : opt.scene);
   if (!opt.taps.empty()) {
@@ -122,17 +159,21 @@ int main(int argc, char** argv) {
     tapper->AddComponent<ScriptedTaps>()->paths = opt.taps;
   }
   bool timedOut = false;
-  if (opt.matches) {
-    engine::GameObject* driver = engine::GameObject::Create("Autopilot");
+  if (opt.matches || player != nullptr) {
+    // A replay needs no autopilot: the recorded input plays the match.
+    engine::GameObject* driver = engine::GameObject::Create(player != nullptr ? "ReplayRunner" : "Autopilot");
     engine::DontDestroyOnLoad(driver);
-    driver->AddComponent<Autopilot>();
+    if (player == nullptr) driver->AddComponent<Autopilot>();
     MatchRunner* r = driver->AddComponent<MatchRunner>();
-    r->matches = *opt.matches;
+    r->matches = player != nullptr ? 1 : *opt.matches;
+    if (player != nullptr) r->firstMatch = static_cast<int>(player->Recorded().matchNumber);
     r->onTimeout = [&timedOut] { timedOut = true; };
-    r->print = [](const std::string& line) {
+    r->print = [recorder, player](const std::string& line) {
       std::fputs(line.c_str(), stdout);
       std::fputc('\n', stdout);
       std::fflush(stdout);
+      if (recorder != nullptr) recorder->NoteLine(line);
+      if (player != nullptr) player->NoteLine(line);
     };
   }
   // KNOCKABOUT_CRASH_AT_FRAME=N: a fatal signal at frame N, for the crash-report test.
@@ -155,5 +196,13 @@ int main(int argc, char** argv) {
   if (shotFailed && (shot == nullptr || !shot->Taken())) engine::Log::Error("no screenshot written to " + opt.screenshot.string());
   // Progress that could not be saved at quit is a failed run, whatever else went well.
   const bool saveFailed = runtime.Prefs().SaveFailedAtQuit();
-  return timedOut || shotFailed || saveFailed ? 1 : 0;
+  const bool diverged = player != nullptr && player->Diverged();
+  if (player != nullptr && !player->Started() && !diverged && g_stop == 0 && !opt.frames)
+    engine::Log::Error("replay: the recorded match never started");
+  const bool replayFailed = diverged || (player != nullptr && !player->Started());
+  if (!replayDir.empty()) {
+    std::error_code removeError;
+    std::filesystem::remove_all(replayDir, removeError);
+  }
+  return timedOut || shotFailed || saveFailed || replayFailed ? 1 : 0;
 }

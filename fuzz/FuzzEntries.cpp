@@ -24,6 +24,7 @@ const std::vector<Target>& Targets() {
       {"json_records", &JsonRecords},
       {"scene_file", &SceneFiles},
       {"prefs_store", &PrefsFile},
+      {"replay_file", &ReplayFile},
   };
   return targets;
 }

@@ -27,6 +27,9 @@ std::string SceneFiles(const uint8_t* data, size_t size);
 // The bytes as the preferences store's file in an empty data folder.
 std::string PrefsFile(const uint8_t* data, size_t size);
 
+// The bytes as a match recording (see ReplayEntry.cpp).
+std::string ReplayFile(const uint8_t* data, size_t size);
+
 struct Target {
   const char* name;  // also the folder of its corpus and regression inputs
   std::string (*run)(const uint8_t* data, size_t size);

@@ -3,7 +3,8 @@
 //                  documents that reach variants, instances and every kind of field;
 //   json_records/  each saved record as the game writes it, and a few near misses;
 //   prefs_store/   small stores written by the store itself, and by hand with rows the
-//                  store never writes.
+//                  store never writes;
+//   replay_file/   match recordings written by the game's own writer, and one cut short.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "fuzz/FuzzEntries.h"
 #include "game/foundation/Profile.h"
 #include "game/items/GameItemSave.h"
+#include "game/replay/Recording.h"
 
 namespace fs = std::filesystem;
 using engine::fuzz::kDocumentSeparator;
@@ -173,6 +175,34 @@ void StoreSeeds(const fs::path& out) {
   std::cout << "prefs_store: 7 stores\n";
 }
 
+// Recordings as a match leaves them: an empty one, one with every kind of stored value,
+// input, frame times and pose hashes, and one cut short.
+void ReplaySeeds(const fs::path& out) {
+  replay::Recording empty;
+  empty.buildId = "0.1.0/seed";
+  Write(out / "empty", replay::Write(empty));
+  replay::Recording full = empty;
+  full.seed = 42;
+  full.matchNumber = 3;
+  full.arena = "level-2";
+  full.outfits = {"Outfit-1", "Outfit-4"};
+  full.clock.time = 61.25;
+  full.clock.frameCount = 3675;
+  full.random[0] = 1, full.random[3] = 0xffffffffffffffffull;
+  full.realClock = true;
+  full.stored = {{"SoundOn", 1}, {"LevelListPosition", 0.5f}, {"user.dat", std::string(R"({"coins":100})")}};
+  full.playFrame = 3740;
+  full.endFrame = 5100;
+  full.input = {{3741, 0.5f, -0.5f, 0, true, false}, {3760, 0, 0, 1, true, false}};
+  full.frameTimes = {{1.0 / 60, 61.27}, {1.0 / 30, 61.3}};
+  full.poses = {{50, 0x1234}, {100, 0x5678}};
+  full.line = "match 3: arena=level-2 result=won seconds=22.7 knockouts=9 coins=300 level=4";
+  const std::string bytes = replay::Write(full);
+  Write(out / "full", bytes);
+  Write(out / "cut", bytes.substr(0, bytes.size() / 2));
+  std::cout << "replay_file: 3 recordings\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,9 +212,10 @@ int main(int argc, char** argv) {
   }
   engine::LogCapture quiet;
   fs::path root = argv[1];
-  for (const char* t : {"scene_file", "json_records", "prefs_store"}) fs::create_directories(root / t);
+  for (const char* t : {"scene_file", "json_records", "prefs_store", "replay_file"}) fs::create_directories(root / t);
   SceneSeeds(root / "scene_file");
   RecordSeeds(root / "json_records");
   StoreSeeds(root / "prefs_store");
+  ReplaySeeds(root / "replay_file");
   return 0;
 }

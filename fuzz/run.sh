@@ -2,7 +2,7 @@
 # Runs the fuzz targets side by side for a bounded time and reports each one's
 # executions and duration. `make fuzz` and `make fuzz-ci` call this.
 #
-#   fuzz/run.sh <build dir> <seconds> [target ...]     (targets: json_records scene_file prefs_store)
+#   fuzz/run.sh <build dir> <seconds> [target ...]     (targets: json_records scene_file prefs_store replay_file)
 #
 # Each target starts from its kept corpus (<build>/fuzz-corpus/<target>, which grows from
 # run to run), its regression inputs (fuzz/regressions/<target>) and fresh seeds. An input
@@ -14,7 +14,7 @@ build=${1:?usage: fuzz/run.sh <build dir> <seconds> [target ...]}
 seconds=${2:?usage: fuzz/run.sh <build dir> <seconds> [target ...]}
 shift 2
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(json_records scene_file prefs_store)
+[ ${#targets[@]} -eq 0 ] && targets=(json_records scene_file prefs_store replay_file)
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$build" && pwd)
 
@@ -28,7 +28,7 @@ rm -rf "$build/fuzz-seeds"
 TMPDIR=$scratch "$build/fuzz/fuzz_seeds" "$build/fuzz-seeds" >/dev/null || exit 1
 mkdir -p "$build/fuzz-logs"
 
-declare -A max_len=([json_records]=4096 [scene_file]=131072 [prefs_store]=65536)
+declare -A max_len=([json_records]=4096 [scene_file]=131072 [prefs_store]=65536 [replay_file]=65536)
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$build/fuzz-corpus/$t" "$build/fuzz-artifacts/$t"

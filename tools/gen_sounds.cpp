@@ -416,6 +416,63 @@ Buffer Claim() {
     return out;
 }
 
+// --- The match's end. -----------------------------------------------------------
+
+// A fighter out for good: the heaviest thump there is, then a boxing bell rung twice.
+// The bell's partials are a struck plate's, not a string's, so it rings rather than sings.
+Buffer KnockOut(XorShift32& r) {
+    Buffer out = Punch({1.3, 110, 30, 0.16, 1200, 200, 0.09, 1.2, 700, 0.4, 0.6}, r);
+    struct Partial {
+        double ratio, level, tau;
+    };
+    constexpr Partial kBell[] = {{1.0, 1.0, 0.45}, {2.76, 0.5, 0.25}, {5.40, 0.25, 0.12}, {8.93, 0.12, 0.07}};
+    constexpr double kBellHz = 820.0;
+    for (double strike : {0.12, 0.42}) {
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const double t = TimeOf(i) - strike;
+            if (t < 0.0) continue;
+            double s = 0.0;
+            for (const Partial& p : kBell) s += p.level * std::sin(kTwoPi * kBellHz * p.ratio * t) * std::exp(-t / p.tau);
+            out[i] += 0.55 * s * std::min(t / 0.001, 1.0);
+        }
+    }
+    return out;
+}
+
+// Notes with a soft square-ish tone (odd harmonics), for the two end jingles.
+struct JingleNote {
+    double at, seconds, hz;
+};
+
+Buffer Jingle(const std::vector<JingleNote>& notes, double seconds, double vibratoDepth) {
+    Buffer out = MakeBuffer(seconds);
+    for (const JingleNote& n : notes) {
+        Oscillator osc1, osc3, osc5;
+        const std::size_t start = static_cast<std::size_t>(n.at * kRate);
+        const std::size_t len = static_cast<std::size_t>((n.seconds + 0.25) * kRate);
+        for (std::size_t i = 0; i < len && start + i < out.size(); ++i) {
+            const double t = TimeOf(i);
+            const double f = n.hz * (1.0 + vibratoDepth * std::sin(kTwoPi * 5.5 * t) * std::min(t / 0.15, 1.0));
+            // Held for the note's length, then a short release.
+            const double env = std::min(t / 0.01, 1.0) * (t < n.seconds ? 1.0 - 0.3 * t / n.seconds : 0.7 * std::exp(-(t - n.seconds) / 0.06));
+            out[start + i] += env * (osc1.Step(f) + 0.3 * osc3.Step(3.0 * f) + 0.12 * osc5.Step(5.0 * f));
+        }
+    }
+    return out;
+}
+
+// The win: a quick run up to a held major chord (C5 E5 G5, then C6 over the chord).
+Buffer MatchWin() {
+    return Jingle({{0.00, 0.10, 523.25}, {0.11, 0.10, 659.25}, {0.22, 0.10, 783.99},
+                   {0.36, 0.55, 1046.50}, {0.36, 0.55, 659.25}, {0.36, 0.55, 783.99}},
+                  1.2, 0.0);
+}
+
+// The loss: three falling notes and a long sagging last one, wobbling.
+Buffer MatchLose() {
+    return Jingle({{0.00, 0.22, 392.00}, {0.26, 0.22, 369.99}, {0.52, 0.22, 349.23}, {0.80, 0.70, 329.63}}, 1.7, 0.012);
+}
+
 // --- Music: one seamless loop. Every note is written into a ring the length of the
 // loop, so a tail that runs past the end comes back in at the start and the seam is
 // never heard. 8 bars of 4/4 at 120 beats a minute: exactly 16 s, a whole number of
@@ -619,6 +676,11 @@ std::vector<Effect> Effects() {
         {"ui-claim", [](XorShift32&) { return Claim(); }},
         // B5 then E6: the classic coin.
         {"ui-coin", [](XorShift32&) { return Chime(0.35, 987.77, 1318.51, 0.06); }},
+
+        // The match's end: the knock-out, then the player's win or loss.
+        {"knock-out", [](XorShift32& r) { return KnockOut(r); }},
+        {"match-win", [](XorShift32&) { return MatchWin(); }},
+        {"match-lose", [](XorShift32&) { return MatchLose(); }},
 
         // The menus' music.
         {"music-loop", [](XorShift32& r) { return MusicLoop(r); }, true, true},

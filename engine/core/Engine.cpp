@@ -59,7 +59,9 @@ Engine::~Engine() {
 
 void Engine::AdvanceClock() {
   double dt;
-  if (FixedClock()) {
+  if (double realtime = 0; frameTimeSource_ && frameTimeSource_(dt, realtime)) {
+    clock_.realtime = realtime;
+  } else if (FixedClock()) {
     dt = kHeadlessFrameSeconds;
     clock_.realtime += dt;
   } else {

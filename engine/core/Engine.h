@@ -129,6 +129,20 @@ class Engine {
     std::chrono::steady_clock::time_point start, last;
   };
   Clock& GetClock() { return clock_; }
+  // Replays: everything of the clock that later frames build on, so that a match played
+  // again alone reads the very times (floats included) it read inside a long run.
+  struct ClockState {
+    double time = 0, unscaledTime = 0, fixedTime = 0, realtime = 0, accumulator = 0;
+    float deltaTime = 0, unscaledDeltaTime = 0, timeScale = 1;
+    int64_t frameCount = 0;
+  };
+  ClockState SaveClock() const;
+  void RestoreClock(const ClockState& state);
+  // Replays: each coming frame's real length and real time since start-up come from
+  // `source` while it returns true, in place of the steady or fixed clock (a windowed
+  // match is replayed frame by frame as it was timed). Empty: the clock again.
+  using FrameTimeSource = std::function<bool(double& seconds, double& realtime)>;
+  void SetFrameTimeSource(FrameTimeSource source);
   RoutineHandle StartRoutine(Component* owner, Routine routine);
   void StopRoutine(uint64_t id);
   void StopRoutinesOf(const Component* owner);
@@ -189,6 +203,7 @@ class Engine {
   bool hasQuit_ = false;
   bool tickingDirty_ = false;
   Engine* previous_ = nullptr;
+  FrameTimeSource frameTimeSource_;
 };
 
 // Shorthand for the current engine's scene manager and destroy.

@@ -14,4 +14,11 @@ float Range(float min, float max);
 float Value();
 uint64_t NextBits();
 
+// The generator's whole state, so that a replay draws from where the recorded run did.
+struct State {
+  uint64_t s[4];
+};
+State GetState();
+void SetState(const State& state);
+
 }  // namespace engine::Random

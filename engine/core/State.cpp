@@ -58,6 +58,11 @@ void Random::InitState(uint64_t seed) {
   }
 }
 
+Random::State Random::GetState() { return {{g_rng[0], g_rng[1], g_rng[2], g_rng[3]}}; }
+void Random::SetState(const State& state) {
+  for (int i = 0; i < 4; ++i) g_rng[i] = state.s[i];
+}
+
 uint64_t Random::NextBits() {
   auto& s = g_rng;
   uint64_t result = Rotl(s[1] * 5, 7) * 9;

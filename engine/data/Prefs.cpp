@@ -47,7 +47,7 @@ constexpr const char* kUpsert =
 constexpr const char* kDeleteOne = "DELETE FROM prefs WHERE key = ?1";
 constexpr const char* kDeleteEvery = "DELETE FROM prefs";
 
-using Value = std::variant<int, float, std::string>;
+using Value = PrefValue;
 
 // Failures while opening. Only `damaged` files are moved aside: a lock, a missing
 // permission, a read-only medium or an I/O error says nothing about what the file
@@ -130,6 +130,14 @@ struct PrefsStore::Impl {
   std::string inMemoryWhy;
   bool saveRequested = false;
   bool saveFailedAtQuit = false;
+  // While sandboxed: what to put back when the sandbox ends.
+  struct Kept {
+    std::map<std::string, Value> values;
+    std::set<std::string> changed;
+    bool wipe = false;
+    bool saveRequested = false;
+  };
+  std::optional<Kept> sandbox;
 
   ~Impl() { Close(); }
 
@@ -480,7 +488,7 @@ void PrefsStore::DeleteAll() {
 
 bool PrefsStore::Save() {
   Impl& m = *impl_;
-  if (m.inMemory) return false;
+  if (m.inMemory || m.sandbox) return false;
   if (!m.HasPending()) return true;
   std::string why;
   if (m.Write(kBusyTimeoutMs, why)) return true;
@@ -497,11 +505,39 @@ size_t PrefsStore::PendingChanges() const { return impl_->changed.size(); }
 
 const std::filesystem::path& PrefsStore::File() const { return impl_->file; }
 
+PrefRows PrefsStore::Rows() const { return impl_->values; }
+
+void PrefsStore::BeginSandbox() {
+  Impl& m = *impl_;
+  if (m.sandbox) return;
+  m.sandbox = Impl::Kept{m.values, m.changed, m.wipe, m.saveRequested};
+}
+
+void PrefsStore::EndSandbox() {
+  Impl& m = *impl_;
+  if (!m.sandbox) return;
+  m.values = std::move(m.sandbox->values);
+  m.changed = std::move(m.sandbox->changed);
+  m.wipe = m.sandbox->wipe;
+  m.saveRequested = m.sandbox->saveRequested;
+  m.sandbox.reset();
+}
+
+bool PrefsStore::Sandboxed() const { return impl_->sandbox.has_value(); }
+
+void PrefsStore::ReplaceAll(const PrefRows& rows) {
+  Impl& m = *impl_;
+  if (!m.sandbox) return;
+  for (const auto& [key, value] : m.values) m.changed.insert(key);
+  for (const auto& [key, value] : rows) m.changed.insert(key);
+  m.values = rows;
+}
+
 void PrefsStore::EndFrame() {
   Impl& m = *impl_;
   if (!m.saveRequested) return;
   m.saveRequested = false;
-  if (m.inMemory || !m.HasPending()) return;
+  if (m.inMemory || m.sandbox || !m.HasPending()) return;
   std::string why;
   if (!m.Write(kCheckpointBusyTimeoutMs, why)) m.LogKept(why);
 }
@@ -512,6 +548,8 @@ void PrefsStore::ApplicationPause(bool paused) {
 
 void PrefsStore::ApplicationQuit() {
   Impl& m = *impl_;
+  // What a replay changed is not the player's: the values from before it are saved.
+  if (m.sandbox) EndSandbox();
   m.saveRequested = false;
   if (!m.HasPending()) return;
   std::string why;

@@ -12,6 +12,9 @@
 namespace engine {
 
 enum class PrefKind { Int = 0, Float = 1, String = 2 };
+// One stored value (its kind is which alternative it holds).
+using PrefValue = std::variant<int, float, std::string>;
+using PrefRows = std::map<std::string, PrefValue>;
 
 class PrefsStore : public Module {
  public:
@@ -65,6 +68,18 @@ class PrefsStore : public Module {
   // Number of keys changed or deleted since the last successful save.
   size_t PendingChanges() const;
   const std::filesystem::path& File() const;
+
+  // Every key with its value as it stands (saved or not).
+  PrefRows Rows() const;
+  // Replays: while sandboxed the store reads and writes in memory as usual but nothing
+  // reaches the disk (no save, no checkpoint, none at pause or quit), and ending the
+  // sandbox puts back every value, and every pending change, as they were when it began.
+  // A replay may so play a match on a player's profile and leave no trace of it.
+  void BeginSandbox();
+  void EndSandbox();
+  bool Sandboxed() const;
+  // Replays: the store holds exactly `rows` from now on (only inside a sandbox).
+  void ReplaceAll(const PrefRows& rows);
 
   // The engine saves on pause and on quit, as a phone's store does on its own, and
   // at the end of a frame with a checkpoint.

@@ -116,16 +116,25 @@ InputAction& InputAction::AddCompositeBinding(Vector2Composite composite) {
   return *this;
 }
 
+static InputAction::ValueHook& TheValueHook() {
+  static InputAction::ValueHook hook;
+  return hook;
+}
+
+void InputAction::SetValueHook(ValueHook hook) { TheValueHook() = std::move(hook); }
+
 InputValue InputAction::Evaluate(const Input* input) const {
   InputValue best{};
   best.is2D = type_ == InputActionType::Value;
-  if (input == nullptr) return best;
-  bool any = false;
-  for (const InputBinding& b : bindings_) {
-    InputValue v = b.composite ? ReadComposite(*input, *b.composite) : input->ReadControl(b.path);
-    if (!any || v.Actuation() > best.Actuation()) best = v;
-    any = true;
+  if (input != nullptr) {
+    bool any = false;
+    for (const InputBinding& b : bindings_) {
+      InputValue v = b.composite ? ReadComposite(*input, *b.composite) : input->ReadControl(b.path);
+      if (!any || v.Actuation() > best.Actuation()) best = v;
+      any = true;
+    }
   }
+  if (const ValueHook& hook = TheValueHook()) hook(*this, best);
   return best;
 }
 

@@ -137,6 +137,13 @@ class InputAction {
   // the pass is first moved on the next frame.
   static void UpdateEnabledActions(const Input& input);
 
+  // Replays: sees, and may replace, what an action reads from its bindings, each time it
+  // reads them (once per frame while enabled, and on enabling). The recorder notes the
+  // player's values here, and a replay puts the recorded ones in place of the devices'.
+  // Empty: the bindings alone.
+  using ValueHook = std::function<void(const InputAction& action, InputValue& value)>;
+  static void SetValueHook(ValueHook hook);
+
  private:
   friend class InputActionMap;
 

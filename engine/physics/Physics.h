@@ -114,6 +114,11 @@ class Physics final : public Module {
   int BodyCount() const;
   int CollisionObjectCount() const;
   bool InStep() const { return inStep_; }
+  // A fresh Bullet world holding what the old one held, in the same order. Bullet's
+  // broadphase numbers every object it ever saw and its tree keeps the shape of its
+  // history, so a match started after a reset steps the same however many came before.
+  // Not during a step.
+  void ResetWorld();
 
  private:
   friend class Collider;

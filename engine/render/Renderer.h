@@ -122,6 +122,9 @@ class Renderer final : public Module {
   // The same, written as a PNG. False (and a warning) when there is nothing to read or
   // the file cannot be written.
   bool CapturePng(const std::filesystem::path& path);
+  // What a camera drew into the render texture `name` last time, alpha kept, top row
+  // first (TargetReadback.cpp). Empty when no camera has drawn into it yet.
+  std::optional<CapturedFrame> ReadTargetTexture(const std::string& name) const;
 
   // What the last drawn frame held, for checks, the benchmark and the debug overlay.
   // Primitives and shadows count once per camera that drew them.

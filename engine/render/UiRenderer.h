@@ -34,6 +34,10 @@ class UiRenderer {
   void SetRenderTextures(std::function<std::optional<UiSprite>(const std::string& name)> lookup) {
     renderTextures_ = std::move(lookup);
   }
+  // The camera target of that name as the UI would show it; nothing before it is drawn.
+  std::optional<UiSprite> RenderTexture(const std::string& name) const {
+    return renderTextures_ ? renderTextures_(name) : std::nullopt;
+  }
 
  private:
   uint32_t program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, unitVbo_ = 0;

@@ -14,6 +14,7 @@
 #include "game/foundation/SceneMaster.h"
 #include "game/match/CharacterBase.h"
 #include "game/match/Gameplay.h"
+#include "game/replay/Rewind.h"
 
 KA_REGISTER_COMPONENT(MatchRunner)
 
@@ -21,6 +22,8 @@ KA_REGISTER_COMPONENT(MatchRunner)
 void MatchRunner::Start() {
   const char* trace = std::getenv("KNOCKABOUT_MATCH_TRACE");
   trace_ = trace != nullptr && *trace != '\0' && *trace != '0';
+  played_ = firstMatch - 1;
+  matches += played_;
   BeginMatch();
 }
 
@@ -79,7 +82,8 @@ void MatchRunner::Update() {
       const engine::PrefsStore* store = engine::PrefsStore::Current();
       const Profile* profile = Profile::Instance();
       // A store that plays on in memory never reaches the disk: there is nothing to wait for.
-      const bool saved = store == nullptr || store->InMemory() ||
+      // Nor does a sandboxed one (a replay's).
+      const bool saved = store == nullptr || store->InMemory() || store->Sandboxed() ||
                          (store->PendingChanges() == 0 && (profile == nullptr || !profile->needSave));
       // Until then the result screen stays up: leaving it would start the next match.
       if (autopilot != nullptr) autopilot->holdTaps = !saved;
@@ -95,11 +99,18 @@ void MatchRunner::Update() {
       break;
     }
     case Phase::Leaving:
-      if (engine::Time::RealtimeSinceStartup() - leavingSince_ >= kLastLookSeconds) {
-        phase_ = Phase::Done;
-        finished_ = true;
-        engine::Application::Quit();
+      // The finishing blow watched again there (a scripted tap asks for it) plays to its
+      // middle, the slowest of it, before the run quits: a windowed run's last picture
+      // shows it.
+      if (const replay::Rewind* rewind = replay::Rewind::Current(); rewind != nullptr && rewind->Playing()) {
+        if (!rewindSince_) rewindSince_ = engine::Time::RealtimeSinceStartup();
+        if (engine::Time::RealtimeSinceStartup() - *rewindSince_ < rewind->PlaybackSeconds() / 2) break;
+      } else if (engine::Time::RealtimeSinceStartup() - leavingSince_ < kLastLookSeconds) {
+        break;
       }
+      phase_ = Phase::Done;
+      finished_ = true;
+      engine::Application::Quit();
       break;
     case Phase::Done:
       break;

@@ -7,6 +7,7 @@
 // are for a minute (a button nobody can reach, a store that never saves) end the run
 // with a failure too, instead of leaving it spinning for ever.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -22,6 +23,9 @@ class MatchRunner : public engine::Component {
   static constexpr double kStuckSeconds = 60.0;
 
   int matches = 1;
+  // The number of the first match it watches (a replayed match keeps its number in the
+  // run it came from); `matches` counts from 1 all the same.
+  int firstMatch = 1;
   // Where each line goes (standard output in the executable).
   std::function<void(const std::string&)> print;
   // Called once when a match times out or the screens are stuck, before the orderly quit.
@@ -53,6 +57,7 @@ class MatchRunner : public engine::Component {
   double startTime_ = 0;
   double endTime_ = 0;
   double leavingSince_ = 0;
+  std::optional<double> rewindSince_;  // when a watch-again on the last result began
   bool won_ = false;
   bool timedOut_ = false;
   bool stuck_ = false;

@@ -75,4 +75,8 @@ struct SFXConst {
   static std::string UI_CLAIM() { return "ui-claim"; }
   static std::string UI_COIN() { return "ui-coin"; }
   static std::string MUSIC() { return "music-loop"; }
+  // The match's end: a fighter out for good, then the player's win or loss.
+  static std::string KNOCK_OUT() { return "knock-out"; }
+  static std::string MATCH_WIN() { return "match-win"; }
+  static std::string MATCH_LOSE() { return "match-lose"; }
 };

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/data/SceneFile.h"
+#include "engine/ui/Canvas.h"
 #include "game/extras/Key.h"
 #include "game/foundation/Profile.h"
 #include "game/foundation/SceneMaster.h"
@@ -11,6 +12,7 @@
 #include "game/match/Gameplay.h"
 #include "game/match/FighterLook.h"
 #include "game/match/Level.h"
+#include "game/replay/Rewind.h"
 #include "game/screens/Leaderboard.h"
 #include "game/screens/Missions.h"
 
@@ -57,6 +59,9 @@ void Result::Awake() {
   if (keyBrought)
     if (Profile* profile = Profile::Instance()) profile->SetKeyAmount(profile->KeyAmount() + 1);
   if (engine::GameObject* g = chestRoomButton.Get()) g->SetActive(keyBrought);
+  const replay::Rewind* rewind = replay::Rewind::Current();
+  if (engine::GameObject* g = watchAgainButton.Get()) g->SetActive(rewind != nullptr && rewind->HasTape());
+  if (engine::GameObject* g = replayLabel.Get()) g->SetActive(false);
   // What the player did, for the daily missions, and a won match's climb on the board.
   ReportMissionProgress("play-match");
   if (win) {
@@ -114,7 +119,7 @@ void Result::OnRewardClosed(SceneID id) {
 void Result::Close() {
   SceneMaster* sm = SceneMaster::Instance();
   if (sm == nullptr) return;
-  if (RewardDue()) return;
+  if (RewardDue() || WatchingAgain()) return;
   OutfitItem* outfits = OutfitItem::Instance();
   if (outfits == nullptr || outfits->SuggestItem().empty())
     sm->ReloadScene(SceneID::Gameplay);
@@ -127,14 +132,50 @@ void Result::OpenChestRoom() {
   SceneMaster* sm = SceneMaster::Instance();
   if (sm == nullptr) return;
   // As with continuing: a reward still due would be dropped unseen.
-  if (RewardDue()) return;
+  if (RewardDue() || WatchingAgain()) return;
   sm->ShowLoading(kChestRoomLoadingSeconds, false);
   sm->OpenScene(SceneID::ChestRoom);
   sm->CloseScene(SceneID::Result);
 }
 
+void Result::WatchAgain() {
+  replay::Rewind* rewind = replay::Rewind::Current();
+  // Not over a reward screen: it would sit on top of the fight.
+  if (rewind == nullptr || WatchingAgain() || RewardDue() || !rewind->HasTape()) return;
+  engine::Ref<Result> self = this;
+  if (!rewind->Play([self] {
+        if (Result* result = self.Get()) result->OnWatchedAgain();
+      }))
+    return;
+  // Faded out rather than switched off: switched on again, the bars would count the
+  // match a second time.
+  for (int i = 0; i < transform().ChildCount(); ++i) {
+    engine::GameObject& part = transform().GetChild(i)->gameObject();
+    if (&part == replayLabel.Get() || !part.ActiveSelf()) continue;
+    engine::CanvasGroup* group = part.GetComponent<engine::CanvasGroup>();
+    if (group == nullptr) group = part.AddComponent<engine::CanvasGroup>();
+    hidden_.push_back({group, group->Alpha(), group->Interactable(), group->BlocksRaycasts()});
+    group->SetAlpha(0);
+    group->SetInteractable(false);
+    group->SetBlocksRaycasts(false);
+  }
+  if (engine::GameObject* label = replayLabel.Get()) label->SetActive(true);
+}
+
+void Result::OnWatchedAgain() {
+  for (const Hidden& h : hidden_)
+    if (engine::CanvasGroup* group = h.group.Get()) {
+      group->SetAlpha(h.alpha);
+      group->SetInteractable(h.interactable);
+      group->SetBlocksRaycasts(h.blocksRaycasts);
+    }
+  hidden_.clear();
+  if (engine::GameObject* label = replayLabel.Get()) label->SetActive(false);
+}
+
 bool Result::CallByName(const std::string& method) {
   if (method == "OnNewOutfit") OnNewOutfit();
+  else if (method == "WatchAgain") WatchAgain();
   else if (method == "OpenChestRoom") OpenChestRoom();
   else if (method == "OnNewArena") OnNewArena();
   else if (method == "Close") Close();

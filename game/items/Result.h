@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "game/foundation/Boot.h"
 #include "game/foundation/SceneMaster.h"
@@ -26,12 +27,18 @@ class Result : public engine::Component, public SceneCallTarget {
     f("winGroup", &Result::winGroup);
     f("loseGroup", &Result::loseGroup);
     f("chestRoomButton", &Result::chestRoomButton);
+    f("watchAgainButton", &Result::watchAgainButton);
+    f("replayLabel", &Result::replayLabel);
   }
 
   engine::Ref<engine::GameObject> winGroup;
   engine::Ref<engine::GameObject> loseGroup;
   // Offered only after a won match in which the player's fighter picked up a key.
   engine::Ref<engine::GameObject> chestRoomButton;
+  // Offered when the finishing blow can be watched again; while it plays, the screen
+  // gives way to the replay label alone.
+  engine::Ref<engine::GameObject> watchAgainButton;
+  engine::Ref<engine::GameObject> replayLabel;
   // Whether this result brought a key into the profile.
   bool keyBrought = false;
 
@@ -52,6 +59,10 @@ class Result : public engine::Component, public SceneCallTarget {
   bool RewardDue() const;
   // Into the chest room with the key just won; the room's own way out starts the next match.
   void OpenChestRoom();
+  // The last seconds before the finishing blow again, in slow motion; then this screen
+  // comes back as it was.
+  void WatchAgain();
+  bool WatchingAgain() const { return !hidden_.empty(); }
 
   bool CallByName(const std::string& method) override;
   void Awake() override;
@@ -59,6 +70,14 @@ class Result : public engine::Component, public SceneCallTarget {
  private:
   void OpenReward(SceneID id);
   bool ShowingNow() const;
+  void OnWatchedAgain();
+  // The screen's parts faded out for the replay, and how they were before it.
+  struct Hidden {
+    engine::Ref<engine::CanvasGroup> group;
+    float alpha = 1;
+    bool interactable = true, blocksRaycasts = true;
+  };
+  std::vector<Hidden> hidden_;
 };
 
 class RewardSkin : public Scene, public SceneCallTarget {

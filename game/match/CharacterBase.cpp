@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "engine/core/Engine.h"
@@ -11,9 +13,12 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/data/SceneFile.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraRig.h"
 #include "engine/ragdoll/Muscle.h"
 #include "game/foundation/AchievementEarned.h"
 #include "game/foundation/SoundManager.h"
+#include "game/foundation/TimeScale.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/match/Gameplay.h"
@@ -34,6 +39,23 @@ const bool kReset = [] {
 namespace {
 void Play(const std::string& sound) {
   if (SoundManager* s = SoundManager::Instance()) s->PlaySFX(sound, 1.0f);
+}
+
+// KNOCKABOUT_HIT_TRACE=1 logs every blow that lands, with the frame and where it shows
+// on the main camera (viewport fractions from the top left), so that a scripted
+// screenshot can be taken of the frames just after one.
+void TraceHit(const char* what, engine::Vector3 at, float strength) {
+  static const bool on = [] {
+    const char* v = std::getenv("KNOCKABOUT_HIT_TRACE");
+    return v != nullptr && *v != '\0' && *v != '0';
+  }();
+  if (!on) return;
+  engine::Vector3 v{-1, -1, 0};
+  if (engine::Camera* camera = engine::Camera::Main()) v = camera->WorldToViewportPoint(at);
+  char line[160];
+  std::snprintf(line, sizeof line, "%s frame=%lld strength=%.2f view=%.3f,%.3f", what,
+                static_cast<long long>(engine::Time::FrameCount()), strength, v.x, 1.0f - v.y);
+  engine::Log::Info(line);
 }
 
 // The zero vector when the two points are 1e-5 or closer.
@@ -215,8 +237,13 @@ void CharacterBase::OnEndGame() {
   Active = false;
 }
 
+namespace {
+// The slow motion that follows a death, until the match's end call lets go of it.
+const char kDeathSlowMotion = 0;
+}  // namespace
+
 void CharacterBase::Die() {
-  engine::Time::SetTimeScale(0.5f);
+  TimeScale::Request(&kDeathSlowMotion, 0.5f);
   if (engine::BehaviourPuppet* b = Behaviour()) {
     b->Unpin();
     b->SetCanGetUp(false);
@@ -225,7 +252,13 @@ void CharacterBase::Die() {
     bar->SetValue(0);
     bar->Refresh();
   }
-  if (Gameplay* match = Gameplay::Instance()) match->EndGame();
+  if (Gameplay* match = Gameplay::Instance()) {
+    if (match->CurrentState() != Gameplay::State::End) {
+      match->OnKnockOut(*this);
+      if (CustomCharacter* body = character.Get()) TraceHit("knock-out", body->Position(), kKillingHit);
+    }
+    match->EndGame();
+  }
 }
 
 void CharacterBase::OnDestroy() {
@@ -353,20 +386,22 @@ void CharacterBase::Punch(engine::Vector3 center) {
   if (hitPuppet == nullptr) return;
   CharacterBase* victim = hitPuppet->gameObject().GetComponentInParent<CharacterBase>();
   if (victim == nullptr) return;
-  if (config.hitFX)
-    if (engine::GameObject* fx = engine::Instantiate(config.hitFX.get(), &transform())) {
-      fx->transform().SetPosition(center);  // at the blow, in world space
-      fx->transform().SetRotation(engine::Quaternion::Identity());
-    }
+  HitBurst* burst = SpawnHitFX(center);
   {
     BlowFrom blow(this);
     victim->TakeDamage(Damage(), DamageType::Punch);
   }
+  // Played once the blow has told how hard it was.
+  if (burst != nullptr) burst->Play(victim->LastHitStrength());
+  TraceHit("hit", center, victim->LastHitStrength());
   if (CustomCharacter* body = victim->character.Get())
     body->Push(UnitFromTo(center, body->Position()), engine::Random::Range(0.0f, 0.5f));
 }
 
 void CharacterBase::TakeDamage(float damage, DamageType damageType) {
+  // Bare fists deal 0.02 to 0.08 (0.85 to 1.15 here); a blow of 0.15 or more (a bomb)
+  // is heavy enough to stop the game for a moment.
+  float strength = std::clamp(0.75f + damage * 5.0f, 0.75f, 1.6f);
   if (damageType == DamageType::Punch) {
     ++punchCountSinceKnockout;
     if (punchCountSinceKnockout >= 4 && Standing()) {
@@ -374,6 +409,7 @@ void CharacterBase::TakeDamage(float damage, DamageType damageType) {
       KnockOut(engine::Vector3::Up() * 5000.0f);
       if (Holding()) Drop();
       punchCountSinceKnockout = 0;
+      strength = kHeavyHit;
       Play(SFXConst::PUNCH_HEAVY());
     } else {
       Play(SFXConst::PUNCH());
@@ -390,7 +426,61 @@ void CharacterBase::TakeDamage(float damage, DamageType damageType) {
     }
   }
   if (Health() <= 0) KnockOut(engine::Vector3::Up() * 18000.0f);
-  if (Health() <= 0 && Behaviour() != nullptr && Behaviour()->CanGetUp()) Die();
+  const bool killing = Health() <= 0 && Behaviour() != nullptr && Behaviour()->CanGetUp();
+  if (killing) {
+    strength = kKillingHit;
+    Die();
+  }
+  FeelHit(strength, damageType);
+}
+
+HitBurst* CharacterBase::SpawnHitFX(engine::Vector3 at) {
+  if (!config.hitFX) return nullptr;
+  // A burst that has played out has switched itself off: it is free again.
+  engine::GameObject* fx = nullptr;
+  std::erase_if(hitFXPool_, [](const engine::Ref<engine::GameObject>& r) { return r.Get() == nullptr; });
+  for (auto& ref : hitFXPool_)
+    if (!ref->ActiveSelf()) {
+      fx = ref.Get();
+      break;
+    }
+  if (fx == nullptr) {
+    fx = engine::Instantiate(config.hitFX.get(), &transform());
+    if (fx == nullptr) return nullptr;
+    hitFXPool_.emplace_back(fx);
+  }
+  fx->transform().SetPosition(at);  // at the blow, in world space
+  fx->transform().SetRotation(engine::Quaternion::Identity());
+  HitBurst* burst = fx->GetComponent<HitBurst>();
+  // Anything else in the template (a sound, a timer) starts over as it comes back on.
+  if (burst == nullptr) {
+    fx->SetActive(false);
+    fx->SetActive(true);
+  }
+  return burst;
+}
+
+void CharacterBase::FeelHit(float strength, DamageType damageType) {
+  lastHitStrength_ = strength;
+  tintStart_ = engine::Time::RealtimeSinceStartup();
+  tintStrength_ = std::min(0.8f, 0.3f + 0.22f * strength);
+  // The flamethrower licks many times a second: its licks tint, but only a kill shakes.
+  if (damageType == DamageType::Fire && strength < kKillingHit) return;
+  if (engine::Camera* camera = engine::Camera::Main())
+    if (auto* rig = camera->gameObject().GetComponent<engine::CameraRig>())
+      rig->Shake(0.035f * strength * strength, 0.12f + 0.1f * strength);
+  if (Gameplay* match = Gameplay::Instance()) {
+    if (strength >= kHitStopFrom) match->HitStop(0.03f + 0.04f * strength);
+    if (strength >= kKillingHit) match->KillingBlowSlowMotion();
+  }
+}
+
+float CharacterBase::HitTint() const {
+  if (tintStart_ < 0) return 0;
+  const float seconds = kHitTintSeconds * std::max(1.0f, lastHitStrength_);
+  const float t = static_cast<float>(engine::Time::RealtimeSinceStartup() - tintStart_) / seconds;
+  if (t < 0 || t >= 1) return 0;
+  return tintStrength_ * (1.0f - t * t);
 }
 
 CharacterBase::BlowFrom::BlowFrom(const CharacterBase* attacker) : previous_(blowFrom_), previousCounted_(blowCounted_) {

@@ -16,6 +16,7 @@
 #include "game/match/CharacterBaseConfig.h"
 #include "game/match/CustomCharacter.h"
 #include "game/match/Hud.h"
+#include "game/match/HitBurst.h"
 #include "game/weapons/Weapon.h"
 
 class CharacterBase;
@@ -164,6 +165,23 @@ class CharacterBase : public engine::Component {
     bool previousCounted_;
   };
 
+  // How hard the last blow this fighter took landed: 0 before any, 1 a plain punch, more
+  // for heavier damage, a knock-down (kHeavyHit) and the blow that kills (kKillingHit).
+  // The spark, the shake, the hit-stop and the tint all scale with it.
+  float LastHitStrength() const { return lastHitStrength_; }
+  static constexpr float kHeavyHit = 1.7f;
+  static constexpr float kKillingHit = 2.4f;
+  // From blows this strong up the game stops for a few frames.
+  static constexpr float kHitStopFrom = 1.5f;
+  // How far the body is tinted towards kHitTintColor now (0 to 1). On real time, so that
+  // the flash shows through a hit-stop and ends on time in slow motion.
+  float HitTint() const;
+  static constexpr engine::Color kHitTintColor{1.0f, 0.22f, 0.18f, 1};
+  static constexpr float kHitTintSeconds = 0.14f;
+  // The hit effect shows where a blow lands and is reused once it has played out.
+  HitBurst* SpawnHitFX(engine::Vector3 at);
+  const std::vector<engine::Ref<engine::GameObject>>& HitFXPool() const { return hitFXPool_; }
+
   // The attack sensor's trigger notices, relayed by its TriggerHelper.
   void OnSensorTriggerEnter(engine::Collider& other);
 
@@ -185,6 +203,12 @@ class CharacterBase : public engine::Component {
   // the ragdoll's hips, so that what rides on the body (health bar, name, attack
   // sensor, camera target) stays on the fighter; getting up starts from there too.
   void KeepBodyWithRagdoll();
+  // The feel of a blow taken: tint, camera shake, hit-stop.
+  void FeelHit(float strength, DamageType damageType);
+  std::vector<engine::Ref<engine::GameObject>> hitFXPool_;
+  float lastHitStrength_ = 0;
+  double tintStart_ = -1;
+  float tintStrength_ = 0;
   engine::Ref<engine::BehaviourPuppet> behaviour_;
   float health_ = 1.0f;  // used when the fighter has no health bar
   static inline int knockOuts_ = 0;

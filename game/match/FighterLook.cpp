@@ -15,7 +15,7 @@ namespace FighterLook {
 void Install() {
   engine::Renderer* renderer = engine::Renderer::Current();
   if (renderer == nullptr) return;
-  renderer->SetColorProvider([](const engine::Collider& collider) -> std::optional<engine::Color> {
+  auto own = [](const engine::Collider& collider) -> std::optional<engine::Color> {
     auto* muscle = collider.gameObject().GetComponent<engine::Muscle>();
     if (muscle == nullptr) return std::nullopt;
     CharacterBase* fighter = collider.gameObject().GetComponentInParent<CharacterBase>();
@@ -44,6 +44,14 @@ void Install() {
       default:
         return outfit->shirtColor;
     }
+  };
+  renderer->SetColorProvider([own](const engine::Collider& collider) -> std::optional<engine::Color> {
+    std::optional<engine::Color> color = own(collider);
+    // A blow just taken flashes the whole body for an instant.
+    if (color)
+      if (const CharacterBase* fighter = collider.gameObject().GetComponentInParent<CharacterBase>())
+        if (const float tint = fighter->HitTint(); tint > 0) color = engine::Color::Lerp(*color, CharacterBase::kHitTintColor, tint);
+    return color;
   });
 }
 

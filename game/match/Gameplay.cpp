@@ -1,5 +1,7 @@
 #include "game/match/Gameplay.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -8,6 +10,7 @@
 #include "game/foundation/EventManager.h"
 #include "game/foundation/SceneMaster.h"
 #include "game/foundation/SoundManager.h"
+#include "game/foundation/TimeScale.h"
 #include "game/items/ArenaItem.h"
 #include "game/items/OutfitItem.h"
 #include "game/match/CharacterBase.h"
@@ -42,6 +45,62 @@ void Gameplay::Awake() {
 
 void Gameplay::OnDestroy() {
   if (instance_.Get() == this) instance_ = nullptr;
+  // However the match goes (its scene unloaded, HOME), it never leaves the game slowed.
+  TimeScale::ReleaseAll();
+}
+
+void Gameplay::HitStop(float realSeconds) {
+  const double until = engine::Time::RealtimeSinceStartup() + realSeconds;
+  hitStopUntil_ = std::max(hitStopUntil_, until);
+  TimeScale::Request(&hitStopUntil_, kHitStopScale);
+}
+
+void Gameplay::KillingBlowSlowMotion() {
+  killingBlowAt_ = engine::Time::RealtimeSinceStartup();
+  TimeScale::Request(&killingBlowAt_, kKillingBlowScale);
+}
+
+void Gameplay::OnKnockOut(CharacterBase&) {
+  const double now = engine::Time::RealtimeSinceStartup();
+  knockOutAt_ = now;
+  outcomeSoundAt_ = now + 1.1;
+  if (engine::GameObject* banner = knockOutBanner.Get()) banner->SetActive(true);
+  if (SoundManager* sound = SoundManager::Instance()) sound->PlaySFX(SFXConst::KNOCK_OUT());
+}
+
+void Gameplay::Update() {
+  const double now = engine::Time::RealtimeSinceStartup();
+  if (hitStopUntil_ > 0 && now >= hitStopUntil_) {
+    hitStopUntil_ = 0;
+    TimeScale::Release(&hitStopUntil_);
+  }
+  if (killingBlowAt_ > 0) {
+    const float t = static_cast<float>(now - killingBlowAt_) / kKillingBlowSeconds;
+    if (t >= 1) {
+      killingBlowAt_ = 0;
+      TimeScale::Release(&killingBlowAt_);
+    } else {
+      // Eases out: long at the slowest, then quickly back to the death's own pace.
+      TimeScale::Request(&killingBlowAt_, kKillingBlowScale + (1 - kKillingBlowScale) * t * t);
+    }
+  }
+  if (engine::GameObject* banner = knockOutBanner.Get(); banner != nullptr && knockOutAt_ > 0) {
+    // Slams in large and settles.
+    const float t = std::min(1.0f, static_cast<float>(now - knockOutAt_) / 0.22f);
+    banner->transform().SetLocalScale(engine::Vector3::One() * (1.0f + 0.9f * (1 - t) * (1 - t)));
+  }
+  if (outcomeSoundAt_ > 0 && now >= outcomeSoundAt_) {
+    outcomeSoundAt_ = 0;
+    if (SoundManager* sound = SoundManager::Instance()) sound->PlaySFX(win_ ? SFXConst::MATCH_WIN() : SFXConst::MATCH_LOSE());
+  }
+  FollowWinner();
+}
+
+void Gameplay::FollowWinner() {
+  engine::GameObject* fx = winFX.Get();
+  CharacterBase* player = Player();
+  if (fx == nullptr || player == nullptr || !fx->ActiveSelf() || !player->character) return;
+  fx->transform().SetPosition(player->character->Position() + engine::Vector3{0, kWinFXHeight, 0});
 }
 
 void Gameplay::Init() {
@@ -174,7 +233,11 @@ void Gameplay::OnStartGame() {
 void Gameplay::OnEndGame() {
   CharacterBase* player = Player();
   win_ = player != nullptr && player->Behaviour() != nullptr && player->Behaviour()->CanGetUp();
-  if (engine::GameObject* fx = winFX.Get()) fx->SetActive(win_);
+  if (engine::GameObject* fx = winFX.Get()) {
+    // Placed before it shows, so that its first burst is already over the winner.
+    if (win_ && player->character) fx->transform().SetPosition(player->character->Position() + engine::Vector3{0, kWinFXHeight, 0});
+    fx->SetActive(win_);
+  }
   for (auto& ref : characters)
     if (CharacterBase* c = ref.Get()) c->OnEndGame();
 
@@ -184,7 +247,8 @@ void Gameplay::OnEndGame() {
   engine::Tweening::DelayedCall(
       3.0f,
       [win, finishedLevel] {
-        engine::Time::SetTimeScale(1.0f);
+        // Back to full speed exactly, whatever slowed the end (the death, a last hit-stop).
+        TimeScale::ReleaseAll();
         if (SceneMaster* sm = SceneMaster::Instance()) sm->OpenScene(SceneID::Result);
         if (auto* ads = ZenobySDK::AdsManager::Instance()) ads->ShowInterstitial();
         if (Level* l = finishedLevel.Get())

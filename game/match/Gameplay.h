@@ -28,6 +28,7 @@ class Gameplay : public engine::Component {
     f("targetGroup", &Gameplay::targetGroup);
     f("confiner", &Gameplay::confiner);
     f("winFX", &Gameplay::winFX);
+    f("knockOutBanner", &Gameplay::knockOutBanner);
   }
 
   // The live match controller; null when there is none.
@@ -45,6 +46,24 @@ class Gameplay : public engine::Component {
   engine::Ref<engine::CameraTargetGroup> targetGroup;
   engine::Ref<engine::CameraConfiner2D> confiner;
   engine::Ref<engine::GameObject> winFX;
+  // "K.O.!", shown when a fighter is knocked out for good and the match ends.
+  engine::Ref<engine::GameObject> knockOutBanner;
+
+  // The game all but stops for `realSeconds` (a heavy blow's hit-stop). A second one
+  // while the first runs keeps the longer end. Let go of at the end of the match and
+  // whenever the match goes away.
+  void HitStop(float realSeconds);
+  bool HittingStop() const { return hitStopUntil_ > 0; }
+  static constexpr float kHitStopScale = 0.05f;
+  // The killing blow plays in deeper slow motion that eases back into the death's.
+  void KillingBlowSlowMotion();
+  static constexpr float kKillingBlowScale = 0.2f;
+  static constexpr float kKillingBlowSeconds = 1.0f;  // real time to ease back
+  // A fighter is out for good (CharacterBase::Die, before the match ends): "K.O.!",
+  // its sound, and the win or loss heard a moment later.
+  void OnKnockOut(CharacterBase& fighter);
+  // Where the win effect floats over the winner's body.
+  static constexpr float kWinFXHeight = 2.4f;
 
   void Init();
   void ChangeState(State state);
@@ -55,6 +74,7 @@ class Gameplay : public engine::Component {
   void OnEndGame();
 
   void Awake() override;
+  void Update() override;
   void OnDestroy() override;
   static void ResetForNewProcess();
 
@@ -66,6 +86,12 @@ class Gameplay : public engine::Component {
 
   static inline engine::Ref<Gameplay> instance_;
   static inline bool win_ = false;
+  void FollowWinner();
   engine::Ref<CharacterBase> player_;
   State state_ = State::None;
+  // Real-time marks (RealtimeSinceStartup); 0 or less when not running.
+  double hitStopUntil_ = 0;
+  double killingBlowAt_ = 0;
+  double knockOutAt_ = 0;
+  double outcomeSoundAt_ = 0;
 };

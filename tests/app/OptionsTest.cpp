@@ -48,6 +48,13 @@ TEST(OptionsTest, GoodLinesAreReadAsTheySay) {
          EXPECT_TRUE(o.fixedClock);
        }},
       {{"--screenshot", "a.png", "--frames", "3"}, [](const Options& o) { EXPECT_EQ(o.screenshot, "a.png"); }},
+      {{"--headless", "--matches", "3", "--record", "r.rec"}, [](const Options& o) { EXPECT_EQ(o.record, "r.rec"); }},
+      {{"--headless", "--replay", "r.rec", "--data-dir", "/tmp/x"}, [](const Options& o) {
+         EXPECT_EQ(o.replay, "r.rec");
+         EXPECT_EQ(o.dataDir, "/tmp/x");
+       }},
+      // A windowed replay may end on a picture of its last frame.
+      {{"--replay", "r.rec", "--screenshot", "a.png"}, [](const Options& o) { EXPECT_EQ(o.screenshot, "a.png"); }},
       {{"--remote-config", "http://127.0.0.1:8080/config", "--analytics-url", "http://a/e", "--crash-report-url",
         "http://c/r"},
        [](const Options& o) {
@@ -116,6 +123,10 @@ TEST(OptionsTest, BadLinesAreRefusedWithTheReason) {
       {{"--matches", "0", "--help"}, "--matches"},
       {{"--screenshot", "a.png"}, "--screenshot needs a window and --frames N or --matches N"},
       {{"--screenshot", "a.png", "--headless", "--frames", "3"}, "--screenshot needs a window"},
+      {{"--record"}, "--record needs a file"},
+      {{"--replay", ""}, "--replay needs a file"},
+      {{"--replay", "r.rec", "--matches", "2"}, "--replay plays one recorded match"},
+      {{"--replay", "r.rec", "--record", "s.rec"}, "--replay plays one recorded match"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -130,7 +141,7 @@ TEST(OptionsTest, BadLinesAreRefusedWithTheReason) {
 TEST(OptionsTest, UsageNamesEveryFlag) {
   const std::string usage = UsageText();
   for (const char* flag : {"--headless", "--matches N", "--frames N", "--seed S", "--data-dir DIR", "--screenshot FILE",
-                           "--scene NAME", "--fixed-clock", "--window WxH", "--remote-config URL",
+                           "--scene NAME", "--fixed-clock", "--record FILE", "--replay FILE", "--window WxH", "--remote-config URL",
                            "--analytics-url URL", "--crash-report-url URL", "--version", "-h, --help"})
     EXPECT_NE(usage.find(flag), std::string::npos) << flag;
   // Every flag the usage lists is one the parser takes.

@@ -87,6 +87,12 @@ NO_ADS=1 shoot match-again --matches 1 --frames 1520 &
 p_again=$!
 NO_ADS=1 shoot result --matches 1 &
 p_result=$!
+# WATCH AGAIN tapped on that result screen: the run quits, and shoots, halfway through
+# the slow-motion replay of the finishing blow.
+NO_ADS=1 shoot watch-again --matches 1 --tap Result/WatchAgainButton &
+p_watch=$!
+NO_ADS=1 shoot watch-again-1080 --matches 1 --tap Result/WatchAgainButton --window 1080x1920 &
+p_watch_big=$!
 # The splash filling its bar; the interstitial that follows a match, with the banner
 # under the shrunk home screen behind it; the missions and the leaderboard, opened
 # from home.
@@ -94,6 +100,10 @@ shoot splash --frames 200 &
 p_splash=$!
 shoot advert --matches 1 &
 p_advert=$!
+# A whole match that logs every blow that lands (frame, and where on the screen), for
+# the pictures of a punch and of the knock-out below.
+KNOCKABOUT_HIT_TRACE=1 NO_ADS=1 shoot blows --matches 1 &
+p_screens+=($!)
 for size in 540x960 1080x1920; do
   suffix=""
   [ "$size" = 1080x1920 ] && suffix="-1080"
@@ -111,10 +121,28 @@ for sc in "${screens[@]}"; do
   p_screens+=($!)
 done
 failed=0
-for p in $p_home $p_home_big $p_match $p_again $p_result $p_splash $p_advert "${p_screens[@]}"; do wait "$p" || failed=1; done
+for p in $p_home $p_home_big $p_match $p_again $p_result $p_watch $p_watch_big $p_splash $p_advert "${p_screens[@]}"; do wait "$p" || failed=1; done
 if [ -s "$out/match.png" ] && [ -s "$out/match-again.png" ] && ! cmp -s "$out/match.png" "$out/match-again.png"; then
   echo "FAIL: two windowed runs on the fixed clock drew different pictures at frame 1520 (match.png, match-again.png)"
   failed=1
+fi
+
+# The first punch that landed in "blows", two frames on, and its knock-out a fifth of a
+# second on: the same run stopped there (the fixed clock plays it the same way).
+hit=$(sed -n 's/.*\] hit frame=\([0-9]*\) strength=[0-9.]* view=\([0-9.]*\),\([0-9.]*\)$/\1 \2 \3/p' "$out/blows.log" 2>/dev/null | head -n 1)
+ko_frame=$(sed -n 's/.*\] knock-out frame=\([0-9]*\) .*/\1/p' "$out/blows.log" 2>/dev/null | head -n 1)
+read -r hit_frame hit_x hit_y <<<"$hit"
+if [ -z "$hit_frame" ] || [ -z "$ko_frame" ]; then
+  echo "FAIL: blows: the match logged no landed punch or no knock-out: $(cat "$out/blows.txt" 2>/dev/null)"
+  failed=1
+else
+  NO_ADS=1 shoot hit --matches 1 --frames $((hit_frame + 2)) &
+  p_blows=($!)
+  NO_ADS=1 shoot knockout --matches 1 --frames $((ko_frame + 12)) &
+  p_blows+=($!)
+  NO_ADS=1 shoot knockout-1080 --matches 1 --frames $((ko_frame + 12)) --window 1080x1920 &
+  p_blows+=($!)
+  for p in "${p_blows[@]}"; do wait "$p" || failed=1; done
 fi
 
 # run_check NAME ARGS...: png_check on OUT-DIR/NAME.png, its report kept beside it.
@@ -216,12 +244,25 @@ match_checks=(--varied --shaded
   --region "$arena" 0.02% "${others[@]}")
 run_check match --size 540 960 "${match_checks[@]}" || failed=1
 
+# The landed punch: its flash (or its sparks, as hot) around where it landed. The
+# knock-out: "K.O.!" over the arena, at the window size and at the reference.
+if [ -n "$hit_frame" ]; then
+  burst=@Fighters/FX/HitBurst.prefab.json::HitBurst.flashColor
+  around=$(awk -v x="$hit_x" -v y="$hit_y" 'BEGIN { printf "%.3f,%.3f,%.3f,%.3f", x - 0.07, y - 0.05, x + 0.07, y + 0.05 }')
+  run_check hit --size 540 960 --varied --shaded --region "$around" 1% "$burst" || failed=1
+  banner=@Scenes/Gameplay.scene.json:KnockOutUI/Banner
+  run_check knockout --size 540 960 --varied --region "$banner" 3% "$banner/Label" || failed=1
+  run_check knockout-1080 --size 1080 1920 --varied --region "$banner" 3% "$banner/Label" || failed=1
+fi
+
 # The result screen at the quit: the continue button, and the win or the lose group
 # as the match came out.
 outcome=$(sed -n 's/^match 1: .* result=\([a-z]*\) .*/\1/p' "$out/result.txt" 2>/dev/null)
 result_checks=(--size 540 960 --varied
   --region "$result/ContinueButton" 50% "$result/ContinueButton"
-  --region "$result/ContinueButton" 1% "$result/ContinueButton/Label")
+  --region "$result/ContinueButton" 1% "$result/ContinueButton/Label"
+  --region "$result/WatchAgainButton" 50% "$result/WatchAgainButton"
+  --region "$result/WatchAgainButton" 1% "$result/WatchAgainButton/Label")
 case "$outcome" in
   won)
     result_checks+=(--region "$result/WinGroup/Title" 1% "$result/WinGroup/Title"
@@ -241,6 +282,16 @@ case "$outcome" in
     ;;
 esac
 run_check result "${result_checks[@]}" || failed=1
+
+# The replay of the finishing blow: the result screen has given way to the replay's
+# label over the fight, the fighters close up, the player's blue gloves and the red
+# ones of an opponent among them; at both sizes.
+watch_checks=(--varied
+  --region "$result/ReplayLabel" 1% "$result/ReplayLabel/Label"
+  --region-max "$result/ContinueButton" 2% "$result/ContinueButton"
+  --shaded --region "$arena" 0.02% Glove.kBlue --region "$arena" 0.02% Glove.kRed)
+run_check watch-again --size 540 960 "${watch_checks[@]}" || failed=1
+run_check watch-again-1080 --size 1080 1920 "${watch_checks[@]}" || failed=1
 
 # The shop: its title, the random-outfit button with its label and price, the way back.
 shop=@Scenes/Shop.scene.json:Shop

@@ -347,6 +347,33 @@ TEST_F(WindowTest, RenderTextureIsShownByTheImageThatNamesIt) {
   EXPECT_UI_PIXEL(f, 5, 5, 0, 0, 0);
 }
 
+TEST_F(WindowTest, ARenderTextureReadsBackTopRowFirstWithItsAlpha) {
+  OPEN_OR_SKIP(64, 64);
+  EXPECT_FALSE(R().ReadTargetTexture("Shot").has_value()) << "no camera has drawn into it";
+  Camera* shot = NewCamera("shot", {1, 0, 0.5f, 0.5f});
+  shot->SetTargetTexture("Shot");
+  shot->SetTargetSize({12, 8});
+  // A wall over the upper half of the view: the picture must come back the right way up.
+  GameObject* wall = GameObject::Create("wall");
+  wall->transform().SetPosition({0, 3, 5});
+  wall->AddComponent<BoxCollider>()->SetSize({40, 6, 1});
+  RunFrames(1);
+  std::optional<CapturedFrame> f = R().ReadTargetTexture("Shot");
+  ASSERT_TRUE(f.has_value());
+  ASSERT_EQ(f->width, 12);
+  ASSERT_EQ(f->height, 8);
+  ASSERT_EQ(f->rgba.size(), 12u * 8u * 4u);
+  const std::array<uint8_t, 4> bottom = f->At(0, 7);
+  EXPECT_EQ(bottom[0], 255);
+  EXPECT_EQ(bottom[1], 0);
+  EXPECT_NEAR(bottom[2], 128, 1);
+  EXPECT_NEAR(bottom[3], 128, 1) << "the background's alpha is kept";
+  const std::array<uint8_t, 4> top = f->At(0, 0);
+  EXPECT_EQ(top[3], 255) << "the wall is opaque";
+  EXPECT_NE(top[1], 0) << "and not the background";
+  EXPECT_FALSE(R().ReadTargetTexture("Nobody").has_value());
+}
+
 class ImGuiProbe : public Component {
   KA_COMPONENT(ImGuiProbe)
 
