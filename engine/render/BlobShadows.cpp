@@ -69,8 +69,13 @@ void BlobShadows::Place(const DrawList& list, Physics& physics) {
   // meets it first, unless a moving thing shares the ground's layer; then all the
   // hits along the ray are looked through.
   const uint32_t mask = kAllLayers & ~list.MovingOnlyLayers();
-  for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+  // Things in the order of their first casters (the scenes' order), not of the bodies'
+  // addresses: where shadows overlap, the order they blend in shows in the last bit.
+  for (const ShadowCaster& c : casters) {
+    const auto i = static_cast<size_t>(Find(indexOf(c.body)));
     if (firstLayer_[i] < 0) continue;
+    const int layer = firstLayer_[i];
+    firstLayer_[i] = -1;  // placed
     const Bounds& bounds = box_[i];
     // From the middle of the box: feet resting on the floor reach a little into it,
     // and a ray that starts inside the floor does not see it.
@@ -102,7 +107,7 @@ void BlobShadows::Place(const DrawList& list, Physics& physics) {
     const Matrix4x4 model = Matrix4x4::Translate(ground.point + ground.normal * 0.01f) *
                             Matrix4x4::Rotate(Quaternion::FromToRotation(Vector3::Up(), ground.normal)) *
                             Matrix4x4::Scale({rx, 1, rz});
-    shadows_.push_back({model, kAlpha * fade, firstLayer_[i]});
+    shadows_.push_back({model, kAlpha * fade, layer});
   }
 }
 
