@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -21,11 +22,14 @@ struct VoiceStart {
   float volume = 1;  // what is heard: 0 when the source is muted
   bool loop = false;
   bool oneShot = false;
-  std::string source;  // the name of the object that plays it, for logs and tests
+  // The name of the object that plays it, for logs and tests; read during Start only.
+  std::string_view source;
 };
 
 class AudioDevice {
  public:
+  // Room for a brawl's worth of voices at once: a blow starts one in the middle of a frame.
+  AudioDevice() { voices_.reserve(64); }
   virtual ~AudioDevice() = default;
 
   // Starts from the clip's beginning. A clip with no frames ends at once.

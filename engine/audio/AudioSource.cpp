@@ -15,6 +15,8 @@ AudioDevice* Out() {
 }
 }  // namespace
 
+// Effects overlap on one source (a flurry of blows): room for them from the start.
+AudioSource::AudioSource() { oneShots_.reserve(16); }
 AudioSource::~AudioSource() { StopVoices(); }
 
 void AudioSource::SetVolume(float volume) {

@@ -18,6 +18,7 @@ class AudioSource final : public Component {
   KA_COMPONENT(AudioSource)
 
  public:
+  AudioSource();
   ~AudioSource() override;
 
   // The main clip; changing it does not touch what is playing, the next Play uses it.

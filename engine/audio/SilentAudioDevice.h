@@ -2,6 +2,7 @@
 // The device of headless runs and tests: nothing is heard, but every start of playback
 // is recorded, and voices still run their course on the game clock.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,18 +22,25 @@ struct PlayedSound {
 
 class SilentAudioDevice final : public AudioDevice {
  public:
+  SilentAudioDevice();
   bool Silent() const override { return true; }
 
-  const std::vector<PlayedSound>& Played() const { return played_; }
+  // The recorded starts, oldest first. A long run keeps the latest kKept or more: the
+  // log reuses its entries, so that playing a sound allocates nothing.
+  std::span<const PlayedSound> Played() const { return {played_.data(), count_}; }
   // How many recorded starts played this clip.
   int CountPlayed(const std::string& clip) const;
-  void Clear() { played_.clear(); }
+  void Clear() { count_ = 0; }
+
+  static constexpr size_t kKept = 256;
 
  protected:
   void OnStarted(const Voice& voice, const VoiceStart& start) override;
 
  private:
-  std::vector<PlayedSound> played_;
+  static constexpr size_t kNameRoom = 47;
+  std::vector<PlayedSound> played_;  // [0, count_) in use; the rest keep their room
+  size_t count_ = 0;
 };
 
 }  // namespace engine

@@ -82,10 +82,11 @@ void Engine::AdvanceClock() {
 }
 
 template <class F>
-void Engine::ForEachTicking(F&& call) {
+void Engine::ForEachTicking(int kind, F&& call) {
   // By index: components woken during the walk are appended and are not started yet.
-  for (size_t i = 0; i < ticking_.size(); ++i) {
-    Component* c = ticking_[i];
+  const std::vector<Component*>& list = calls_[kind];
+  for (size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i];
     if (c != nullptr && c->started_ && !c->destroyed_ && c->IsActiveAndEnabled()) call(*c);
   }
 }
@@ -93,21 +94,19 @@ void Engine::ForEachTicking(F&& call) {
 void Engine::RunPendingStarts() {
   if (pendingStart_.empty()) return;
   startNow_.clear();
-  startWaiting_.clear();
+  startLater_.clear();
   startNow_.swap(pendingStart_);
   for (auto& ref : startNow_) {
     Component* c = ref.Get();
     if (c == nullptr || c->destroyed_ || c->started_) continue;
-    if (!c->IsActiveAndEnabled()) {
-      startWaiting_.push_back(ref);
-      continue;
-    }
+    // One that is not active and enabled leaves the queue: becoming so queues it again.
+    if (!c->IsActiveAndEnabled()) continue;
     c->started_ = true;
     c->Start();
   }
   // Starts that were asked for during these Start calls run at the next chance.
-  for (auto& ref : pendingStart_) startWaiting_.push_back(ref);
-  pendingStart_.swap(startWaiting_);
+  for (auto& ref : pendingStart_) startLater_.push_back(ref);
+  pendingStart_.swap(startLater_);
 }
 
 void Engine::RunFrame() {
@@ -123,19 +122,19 @@ void Engine::RunFrame() {
     clock_.fixedTime += step;
     clock_.inFixedStep = true;
     RunPendingStarts();
-    ForEachTicking([](Component& c) { c.FixedUpdate(); });
+    ForEachTicking(0, [](Component& c) { c.FixedUpdate(); });
     for (auto& m : modules_) m->FixedStep(kFixedDeltaTime);
     clock_.inFixedStep = false;
   }
 
   RunPendingStarts();
-  ForEachTicking([](Component& c) { c.Update(); });
+  ForEachTicking(1, [](Component& c) { c.Update(); });
   RunRoutines(false);
   for (auto& m : modules_) m->AfterRoutines();
-  ForEachTicking([](Component& c) { c.LateUpdate(); });
+  ForEachTicking(2, [](Component& c) { c.LateUpdate(); });
   if (!config_.headless) {
     for (auto& m : modules_) m->Render();
-    ForEachTicking([](Component& c) { c.OnGUI(); });
+    ForEachTicking(3, [](Component& c) { c.OnGUI(); });
     for (auto& m : modules_) m->AfterGui();
   }
   RunRoutines(true);
@@ -174,6 +173,13 @@ void Engine::Wake(Component* c) {
   c->awakened_ = true;
   c->tickIndex_ = static_cast<int>(ticking_.size());
   ticking_.push_back(c);
+  const unsigned calls = c->FrameCalls();
+  c->calls_ = calls;
+  for (int k = 0; k < Component::kFrameCallKinds; ++k) {
+    if ((calls & (1u << k)) == 0) continue;
+    c->callIndex_[k] = static_cast<int>(calls_[k].size());
+    calls_[k].push_back(c);
+  }
   Ref<Component> ref(c);
   c->Awake();
   if (ref.Get() == nullptr || c->destroyed_ || c->destroyPending_) return;
@@ -281,11 +287,7 @@ void Engine::TearDownObject(GameObject& object) {
     StopRoutinesOf(c);
     if (c->awakened_) c->OnDestroy();
     c->destroyed_ = true;
-    if (c->tickIndex_ >= 0) {
-      ticking_[c->tickIndex_] = nullptr;
-      c->tickIndex_ = -1;
-      tickingDirty_ = true;
-    }
+    Unlist(c);
   }
   for (size_t i = 0; i < object.transform_->children_.size(); ++i)
     TearDownObject(*object.transform_->children_[i]);
@@ -321,16 +323,26 @@ void Engine::ProcessDestroys() {
         StopRoutinesOf(c);
         if (c->awakened_) c->OnDestroy();
         c->destroyed_ = true;
-        if (c->tickIndex_ >= 0) {
-          ticking_[c->tickIndex_] = nullptr;
-          c->tickIndex_ = -1;
-          tickingDirty_ = true;
-        }
+        Unlist(c);
       }
       auto& list = owner.components_;
       auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == c; });
       if (it != list.end()) list.erase(it);
     }
+  }
+}
+
+void Engine::Unlist(Component* c) {
+  if (c->tickIndex_ >= 0) {
+    ticking_[c->tickIndex_] = nullptr;
+    c->tickIndex_ = -1;
+    tickingDirty_ = true;
+  }
+  for (int k = 0; k < Component::kFrameCallKinds; ++k) {
+    if (c->callIndex_[k] < 0) continue;
+    calls_[k][c->callIndex_[k]] = nullptr;
+    c->callIndex_[k] = -1;
+    tickingDirty_ = true;
   }
 }
 
@@ -343,6 +355,16 @@ void Engine::CompactTicking() {
     ticking_[w++] = ticking_[r];
   }
   ticking_.resize(w);
+  for (int k = 0; k < Component::kFrameCallKinds; ++k) {
+    std::vector<Component*>& list = calls_[k];
+    w = 0;
+    for (size_t r = 0; r < list.size(); ++r) {
+      if (list[r] == nullptr) continue;
+      list[r]->callIndex_[k] = static_cast<int>(w);
+      list[w++] = list[r];
+    }
+    list.resize(w);
+  }
   tickingDirty_ = false;
 }
 
@@ -396,6 +418,7 @@ void Engine::Quit() {
   for (GameObject* root : scenes_.persistent_->GetRootGameObjects()) TearDownObject(*root);
   scenes_.persistent_->roots_.clear();
   ticking_.clear();
+  for (auto& list : calls_) list.clear();
 }
 
 // --- routines ---

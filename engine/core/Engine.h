@@ -170,7 +170,8 @@ class Engine {
   void AdvanceClock();
   void RunPendingStarts();
   template <class F>
-  void ForEachTicking(F&& call);
+  void ForEachTicking(int kind, F&& call);
+  void Unlist(Component* c);
   void RunRoutines(bool endOfFrame);
   bool IsReady(RoutineEntry& entry, bool endOfFrame);
   void Resume(RoutineEntry& entry);
@@ -188,10 +189,11 @@ class Engine {
   SceneManager scenes_;
   std::vector<std::unique_ptr<Module>> modules_;
   std::vector<Component*> ticking_;  // awakened components, by wake order; null = gone
+  // The same, split by the frame calls they have work in (Component::FrameCall bits).
+  std::vector<Component*> calls_[Component::kFrameCallKinds];
   std::vector<Ref<Component>> pendingStart_;
-  // RunPendingStarts' working lists, kept so that a steady frame allocates nothing
-  // (components of inactive objects wait in the queue frame after frame).
-  std::vector<Ref<Component>> startNow_, startWaiting_;
+  // RunPendingStarts' working lists, kept so that a steady frame allocates nothing.
+  std::vector<Ref<Component>> startNow_, startLater_;
   std::vector<Ref<Object>> pendingDestroy_;
   std::vector<Ref<GameObject>> batchRoots_;
   std::list<RoutineEntry> routines_;  // stable addresses while routines start routines

@@ -72,8 +72,12 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   // Record who flips first, then notify: callbacks see the final state of the tree.
-  std::vector<Ref<GameObject>> flipped;
-  std::vector<std::pair<GameObject*, bool>> before;
+  // The lists are shared by every call and keep their room (effects switch on and off
+  // all through a fight); a callback's own SetActive works past this call's part of
+  // them, so this call reads its part by index and gives the rest back at the end.
+  static std::vector<std::pair<GameObject*, bool>> before;
+  static std::vector<Ref<GameObject>> flipped;
+  const size_t beforeFrom = before.size(), flippedFrom = flipped.size();
   VisitTree(true, [&](const GameObject& g) {
     before.emplace_back(const_cast<GameObject*>(&g), g.activeInHierarchy_);
     return true;
@@ -81,12 +85,15 @@ void GameObject::SetActive(bool active) {
   activeSelf_ = active;
   Transform* parent = transform_->parent_;
   RefreshActiveInHierarchy(parent == nullptr || parent->gameObject().activeInHierarchy_);
-  for (auto& [g, was] : before)
-    if (g->activeInHierarchy_ != was) flipped.emplace_back(g);
+  for (size_t i = beforeFrom; i < before.size(); ++i)
+    if (before[i].first->activeInHierarchy_ != before[i].second) flipped.emplace_back(before[i].first);
+  before.resize(beforeFrom);
+  const size_t flippedTo = flipped.size();
   Engine* e = Engine::Current();
-  if (e == nullptr || e->InBatch()) return;
-  for (auto& ref : flipped)
-    if (GameObject* g = ref.Get()) e->NotifyActivation(*g, g->activeInHierarchy_);
+  if (e != nullptr && !e->InBatch())
+    for (size_t i = flippedFrom; i < flippedTo; ++i)
+      if (GameObject* g = flipped[i].Get()) e->NotifyActivation(*g, g->activeInHierarchy_);
+  flipped.resize(flippedFrom);
 }
 
 }  // namespace engine

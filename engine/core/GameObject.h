@@ -1,6 +1,7 @@
 #pragma once
 // A GameObject owns its components (the first is always its Transform) and, through
 // the Transform, its children. Scenes own root objects. Hold other objects as Ref<T>.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -29,7 +30,14 @@ class GameObject final : public Object {
   void SetActive(bool active);
 
   int Layer() const { return layer_; }
-  void SetLayer(int layer) { layer_ = layer; }
+  void SetLayer(int layer) {
+    if (layer_ == layer) return;
+    layer_ = layer;
+    ++layerChanges_;
+  }
+  // Layer changes of every object so far: what keeps something per layer (the physics
+  // world) looks again only when this moved on.
+  static uint64_t LayerChanges() { return layerChanges_; }
   const std::string& Tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
@@ -113,6 +121,7 @@ class GameObject final : public Object {
   Scene* scene_ = nullptr;  // set on roots; children ask their root
   std::string tag_ = "Untagged";
   int layer_ = 0;
+  static inline uint64_t layerChanges_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyPending_ = false;

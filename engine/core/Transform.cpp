@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -9,39 +10,60 @@
 
 namespace engine {
 
-Vector3 Transform::Position() const {
-  Vector3 p = localPosition_;
-  for (const Transform* t = parent_; t != nullptr; t = t->parent_)
-    p = t->localRotation_ * Vector3::Scale(t->localScale_, p) + t->localPosition_;
-  return p;
+void Transform::RefreshWorld() const {
+  WorldPose& w = world_;
+  const Vector3 x = localRotation_ * Vector3{localScale_.x, 0, 0};
+  const Vector3 y = localRotation_ * Vector3{0, localScale_.y, 0};
+  const Vector3 z = localRotation_ * Vector3{0, 0, localScale_.z};
+  if (parent_ == nullptr) {
+    w.position = localPosition_;
+    w.rotation = localRotation_;
+    w.scale = localScale_;
+    w.axisX = x;
+    w.axisY = y;
+    w.axisZ = z;
+    w.depth = 0;
+  } else {
+    const WorldPose& p = parent_->World();
+    auto through = [&p](Vector3 v) { return p.axisX * v.x + p.axisY * v.y + p.axisZ * v.z; };
+    w.position = through(localPosition_) + p.position;
+    w.rotation = p.rotation * localRotation_;
+    w.scale = Vector3::Scale(localScale_, p.scale);
+    w.axisX = through(x);
+    w.axisY = through(y);
+    w.axisZ = through(z);
+    w.depth = p.depth + 1;
+  }
+  worldStale_ = false;
+}
+
+void Transform::MarkSubtreeMoved() {
+  worldStale_ = true;
+  for (const auto& child : children_) child->transform().MarkMoved();
 }
 
 void Transform::SetPosition(Vector3 p) {
   localPosition_ = parent_ == nullptr ? p : parent_->InverseTransformPoint(p);
-}
-
-Quaternion Transform::Rotation() const {
-  Quaternion q = localRotation_;
-  for (const Transform* t = parent_; t != nullptr; t = t->parent_) q = t->localRotation_ * q;
-  return q;
+  MarkMoved();
 }
 
 void Transform::SetRotation(Quaternion q) {
   localRotation_ = parent_ == nullptr ? q.Normalized() : (parent_->Rotation().Inverse() * q).Normalized();
-}
-
-Vector3 Transform::LossyScale() const {
-  Vector3 s = localScale_;
-  for (const Transform* t = parent_; t != nullptr; t = t->parent_) s = Vector3::Scale(s, t->localScale_);
-  return s;
-}
-
-Vector3 Transform::TransformPoint(Vector3 local) const {
-  Vector3 p = localRotation_ * Vector3::Scale(localScale_, local) + localPosition_;
-  return parent_ == nullptr ? p : parent_->TransformPoint(p);
+  MarkMoved();
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+  // Through the kept local-to-world map, inverted by its cofactors. A map flattened by
+  // a zero scale somewhere above has no inverse: the walk below gives such an axis 0.
+  const WorldPose& w = World();
+  const Vector3 yz = Vector3::Cross(w.axisY, w.axisZ);
+  const float det = Vector3::Dot(w.axisX, yz);
+  if (std::abs(det) > 1e-12f) {
+    const Vector3 d = world - w.position;
+    return Vector3{Vector3::Dot(yz, d), Vector3::Dot(Vector3::Cross(w.axisZ, w.axisX), d),
+                   Vector3::Dot(Vector3::Cross(w.axisX, w.axisY), d)} /
+           det;
+  }
   Vector3 p = parent_ == nullptr ? world : parent_->InverseTransformPoint(world);
   p = localRotation_.Inverse() * (p - localPosition_);
   auto safeDiv = [](float a, float b) { return b == 0 ? 0 : a / b; };
@@ -128,6 +150,8 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     scene->roots_.push_back(std::move(owned));
   }
   parent_ = parent;
+  ++parentChanges_;
+  MarkMoved();
   if (keepWorld) {
     SetPosition(wp);
     SetRotation(wr);

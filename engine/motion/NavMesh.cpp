@@ -359,7 +359,9 @@ bool NavMesh::SamplePosition(Vector3 source, Vector3 halfExtents, NavMeshHit& hi
 }
 
 bool NavMesh::CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) const {
-  path = {};
+  // The caller's list keeps its room: fighters re-plan every fraction of a second.
+  path.corners.clear();
+  path.partial = false;
   Vector3 ext = AgentQueryExtents();
   uint32_t startRef, endRef;
   Vector3 start, end;

@@ -96,6 +96,7 @@ class NavMesh {
   bool SamplePosition(Vector3 source, Vector3 halfExtents, NavMeshHit& hit) const;
   // Both ends are first snapped onto the mesh within AgentQueryExtents(); false when
   // either is off the mesh. A destination that cannot be reached gives a partial path.
+  // `path` is filled in place (its corner list is reused).
   bool CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) const;
   // Walks the mesh surface from `from` toward `to` (in the ground plane). True when the
   // walk is blocked before `to` (`hit` tells where, with the wall's normal); false when

@@ -40,10 +40,9 @@ bool NavMeshAgent::SetDestination(Vector3 target) {
 }
 
 bool NavMeshAgent::Plan(Vector3 from, Vector3 target, const NavMesh& mesh) {
-  NavMeshPath path;
-  if (!mesh.CalculatePath(from, target, path) || path.corners.empty()) return false;
-  corners_ = std::move(path.corners);
-  partial_ = path.partial;
+  if (!mesh.CalculatePath(from, target, plan_) || plan_.corners.empty()) return false;
+  corners_.swap(plan_.corners);
+  partial_ = plan_.partial;
   meshId_ = mesh.Id();
   plannedAt_ = Time::TimeSinceStart();
   DropReachedCorners();

@@ -69,6 +69,7 @@ class NavMeshAgent final : public Component {
   bool partial_ = false;
   Vector3 destination_{};
   std::vector<Vector3> corners_;
+  NavMeshPath plan_;  // the last re-plan's working list, kept for its room
   uint64_t meshId_ = 0;
   double plannedAt_ = 0;
 };

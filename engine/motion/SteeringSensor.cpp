@@ -57,9 +57,11 @@ Vector3 SteeringSensor::GoalPoint(Vector3 position) {
   }
   double now = Time::TimeSinceStart();
   if (pathDirty_ || mesh->Id() != pathMeshId_ || now - plannedAt_ >= repathInterval_) {
-    NavMeshPath path;
-    if (mesh->CalculatePath(position, destination_, path)) {
-      corners_ = std::move(path.corners);
+    // Room for a long path once, so that re-plans never allocate.
+    if (plan_.corners.capacity() < kPathRoom) plan_.corners.reserve(kPathRoom);
+    if (corners_.capacity() < kPathRoom) corners_.reserve(kPathRoom);
+    if (mesh->CalculatePath(position, destination_, plan_)) {
+      corners_.swap(plan_.corners);
     } else {
       corners_.clear();  // off the mesh, or the destination is: head straight for it
     }

@@ -20,6 +20,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/motion/NavMesh.h"
 
 namespace engine {
 
@@ -96,6 +97,8 @@ class SteeringSensor final : public Component {
   float repathInterval_ = kDefaultRepathInterval;
 
   std::vector<Vector3> corners_;
+  NavMeshPath plan_;  // the last re-plan's working list, kept for its room
+  static constexpr size_t kPathRoom = 64;
   uint64_t pathMeshId_ = 0;
   double plannedAt_ = 0;
   bool pathDirty_ = true;

@@ -94,6 +94,10 @@ class Physics final : public Module {
   // Colliders overlapping the ball, each once, in creation order.
   std::vector<Collider*> OverlapSphere(Vector3 center, float radius, uint32_t layerMask = kAllLayers,
                                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // The same into the caller's list (cleared first), which keeps its room from one
+  // query to the next: queries made every step allocate nothing.
+  void OverlapSphere(Vector3 center, float radius, std::vector<Collider*>& results, uint32_t layerMask = kAllLayers,
+                     QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   bool CheckSphere(Vector3 center, float radius, uint32_t layerMask = kAllLayers,
                    QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
@@ -146,8 +150,9 @@ class Physics final : public Module {
   Rigidbody* FindOwner(const Collider& c) const;
 
   // --- world upkeep ---
-  // Brings the world up to date when something changed; FlushNow also looks for
-  // re-parenting and layer changes.
+  // Brings the world up to date when something changed: a component said so, or
+  // some object changed parent or layer since the last flush. FlushNow looks at every
+  // collider regardless.
   void Flush();
   void FlushNow();
   void Detach(Collider& c);
@@ -202,8 +207,10 @@ class Physics final : public Module {
   bool callbacksDirty_ = false;
 
   bool dirty_ = true;
+  uint64_t seenStructure_ = 0;  // parent and layer changes as of the last flush
   bool inStep_ = false;
   bool flushing_ = false;
+  std::vector<Collider*> checkScratch_;  // CheckSphere's results
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // its components share with it.
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 
 namespace engine {
@@ -51,24 +53,35 @@ inline ObjectInfo* InfoOf(const btCollisionObject* o) {
   return o == nullptr ? nullptr : static_cast<ObjectInfo*>(o->getUserPointer());
 }
 
-// World pose of a Transform, walking up its parents once.
+// World pose of a Transform (kept by the Transform between moves).
 struct Pose {
   Vector3 position;
   Quaternion rotation;
   Vector3 scale;
   int depth = 0;
 };
-inline Pose WorldPose(const Transform& t) {
-  Pose p{t.LocalPosition(), t.LocalRotation(), t.LocalScale(), 0};
-  for (const Transform* u = t.Parent(); u != nullptr; u = u->Parent()) {
-    p.position = u->LocalRotation() * Vector3::Scale(u->LocalScale(), p.position) + u->LocalPosition();
-    p.rotation = u->LocalRotation() * p.rotation;
-    p.scale = Vector3::Scale(p.scale, u->LocalScale());
-    ++p.depth;
-  }
-  return p;
-}
+inline Pose WorldPose(const Transform& t) { return {t.Position(), t.Rotation(), t.LossyScale(), t.Depth()}; }
 inline btTransform RigidOf(const Pose& p) { return btTransform(ToBt(p.rotation), ToBt(p.position)); }
+
+inline int ClampLayer(int layer) { return layer >= 0 && layer < 32 ? layer : 0; }
+
+// Offset of a collider's shape from its object's origin, in world units.
+inline btTransform CenterOffset(const Collider& c, Vector3 scale) {
+  return btTransform(btQuaternion::getIdentity(), ToBt(Vector3::Scale(scale, c.Center())));
+}
+
+// The registered lists are kept in creation order.
+template <class T>
+void InsertById(std::vector<T*>& list, T* item) {
+  auto it = std::lower_bound(list.begin(), list.end(), item,
+                             [](const T* a, const T* b) { return a->InstanceId() < b->InstanceId(); });
+  if (it == list.end() || *it != item) list.insert(it, item);
+}
+template <class T>
+void EraseItem(std::vector<T*>& list, T* item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it != list.end()) list.erase(it);
+}
 
 // Two colliders by creation order: lo < hi.
 struct PairKey {

@@ -1,5 +1,9 @@
 #include "game/foundation/SoundManager.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -15,6 +19,23 @@ void SoundManager::Awake() {
     engine::AudioSource* source = gameObject().GetComponent<engine::AudioSource>();
     if (source == nullptr) source = gameObject().AddComponent<engine::AudioSource>();
     sfxAS = source;
+  }
+  PreloadEffects();
+}
+
+// Every effect of the folder is read now, at boot: read on its first play, a clip would
+// be read from disk in the middle of a blow.
+void SoundManager::PreloadEffects() {
+  std::error_code ec;
+  const std::filesystem::path folder = engine::Resources::Root() / resourceFolder;
+  std::vector<std::string> keys;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.path().extension() == ".wav") keys.push_back(entry.path().stem().string());
+  std::sort(keys.begin(), keys.end());
+  for (const std::string& key : keys) {
+    if (key == SFXConst::MUSIC()) continue;
+    if (auto clip = engine::Resources::Load<engine::AudioClip>(resourceFolder + "/" + key))
+      preloaded_.emplace(key, std::move(clip));
   }
 }
 
@@ -33,6 +54,10 @@ void SoundManager::PlaySFX(const std::string& key, float _volume) {
   if (settings == nullptr || !settings->SoundOn()) return;
   auto& dict = Dict();
   auto it = dict.find(key);
+  if (it == dict.end()) {
+    // A preloaded clip moves over whole, entry and all: nothing is read or allocated.
+    if (auto node = preloaded_.extract(key)) it = dict.insert(std::move(node)).position;
+  }
   if (it == dict.end()) {
     std::string path = resourceFolder + "/" + key;
     auto clip = engine::Resources::Load<engine::AudioClip>(path);

@@ -44,8 +44,11 @@ class SoundManager : public Singleton<SoundManager> {
   void Awake() override;
 
  private:
+  void PreloadEffects();
   float volumeMultiplier_ = 1.0f;
   std::unique_ptr<std::map<std::string, std::shared_ptr<const engine::AudioClip>>> dict_;
+  // Effects read at boot that have not played yet.
+  std::map<std::string, std::shared_ptr<const engine::AudioClip>> preloaded_;
 };
 
 // Starts the music once the game has booted. It sits in the boot scene Main beside the

@@ -103,6 +103,9 @@ float CharacterBase::Damage() const {
 
 void CharacterBase::Init() {
   if (Initialized) return;
+  // The attack and blow queries fill these every step: their room is made once.
+  overlapOther.reserve(64);
+  hitColliders.reserve(64);
   ragdollPuppet = gameObject().GetComponentInChildren<engine::RagdollPuppet>(true);
   character = gameObject().GetComponentInChildren<CustomCharacter>(true);
   if (CustomCharacter* body = character.Get()) {
@@ -345,8 +348,8 @@ void CharacterBase::CheckAttack() {
   CustomCharacter* body = character.Get();
   engine::Physics* physics = engine::Physics::Current();
   if (body == nullptr || physics == nullptr) return;
-  overlapOther = physics->OverlapSphere(body->Position() + attackSensorOrigin, AttackRange(),
-                                        LayerBit(body->gameObject().Layer()));
+  physics->OverlapSphere(body->Position() + attackSensorOrigin, AttackRange(), overlapOther,
+                         LayerBit(body->gameObject().Layer()));
   DetectTarget = nullptr;
   for (engine::Collider* c : overlapOther) {
     if (&c->gameObject() == &body->gameObject()) continue;
@@ -372,7 +375,7 @@ void CharacterBase::Punch(engine::Vector3 center) {
   engine::Physics* physics = engine::Physics::Current();
   if (physics == nullptr) return;
   int layer = own != nullptr ? own->MuscleLayer() : -1;
-  hitColliders = physics->OverlapSphere(center, ImpactRadius(), LayerBit(layer));
+  physics->OverlapSphere(center, ImpactRadius(), hitColliders, LayerBit(layer));
   engine::RagdollPuppet* hitPuppet = nullptr;
   for (engine::Collider* c : hitColliders) {
     auto* relay = c->gameObject().GetComponent<engine::MuscleCollisionBroadcaster>();

@@ -89,7 +89,9 @@ void HitBurst::Launch(Piece& p, int index, int count) {
 void HitBurst::Play(float strength) {
   strength_ = std::clamp(strength, 0.1f, 3.0f);
   const int count = std::clamp(static_cast<int>(std::lround(static_cast<float>(pieces) * std::min(strength_, 2.0f))), 0, 64);
-  EnsurePieces(count);
+  // Pieces for the hardest blow at once: a harder one later would make objects in the
+  // middle of the fight.
+  EnsurePieces(std::clamp(static_cast<int>(std::lround(static_cast<float>(pieces) * 2.0f)), count, 64));
   for (int i = 0; i < static_cast<int>(pieces_.size()); ++i) {
     Piece& p = pieces_[static_cast<size_t>(i)];
     p.shape->SetColor(engine::Color::Clear());

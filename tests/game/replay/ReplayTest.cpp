@@ -147,6 +147,20 @@ TEST_F(ReplayTest, AChangedInputDivergesInTheSecondItChanges) {
       << replayed.divergence;
 }
 
+// A match timed by a window's clock replays on the frame lengths it was recorded with:
+// given its own frames' lengths as a window's would be, it plays out as it did.
+TEST_F(ReplayTest, RecordedFrameTimesPaceTheReplay) {
+  replay::Recording recording = RecordRun(6, 1);
+  recording.realClock = true;
+  double realtime = recording.clock.realtime;
+  for (int64_t f = recording.clock.frameCount; f < recording.endFrame + 400; ++f)
+    recording.frameTimes.push_back({engine::Engine::kHeadlessFrameSeconds, realtime += engine::Engine::kHeadlessFrameSeconds});
+  EXPECT_EQ(Play(recording).divergence, "");
+  // Frames a third longer from the middle of the fight on: the steps fall otherwise.
+  for (size_t i = recording.frameTimes.size() / 3; i < recording.frameTimes.size(); ++i) recording.frameTimes[i].seconds *= 4.0 / 3;
+  EXPECT_NE(Play(recording).divergence, "");
+}
+
 // Played on a player's own data folder, a replay pays nothing and saves nothing.
 TEST_F(ReplayTest, AReplayLeavesTheStoredValuesAsTheyWere) {
   const replay::Recording recording = RecordRun(5, 1);
