@@ -10,10 +10,13 @@
 
 #include <memory>
 
+#include "bench/AllocationCounter.h"
+
 #include "engine/data/Json.h"
 #include "engine/data/Resources.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/runtime/Window.h"
 #include "game/match/CharacterBase.h"
 #include "game/match/Gameplay.h"
 #include "tests/support/TestWorld.h"
@@ -62,21 +65,70 @@ void BM_RenderedMatchFrame(benchmark::State& state) {
     if (CharacterBase* c = ref.Get()) c->OnStartGame();
   m.E().RunFrames(60);  // into the fight, past the first frames' uploads
   engine::Renderer& r = *engine::Renderer::Current();
-  double drawCalls = 0, uiDrawCalls = 0, primitives = 0;
+  double drawCalls = 0, uiDrawCalls = 0, primitives = 0, shadows = 0;
+  const int walksBefore = r.SceneWalks();
+  const uint64_t allocationsBefore = bench::Allocations();
   for (auto _ : state) {
     m.E().RunFrame();
     drawCalls += r.DrawCalls();
     uiDrawCalls += r.UiDrawCalls();
     primitives += r.DrawnPrimitives();
+    shadows += r.DrawnShadows();
   }
+  const auto allocations = static_cast<double>(bench::Allocations() - allocationsBefore);
   const auto frames = static_cast<double>(state.iterations());
   state.counters["draw calls"] = drawCalls / frames;
+  state.counters["all draw calls"] = (drawCalls + uiDrawCalls + r.OverlayDrawCalls()) / frames;
+  state.counters["allocations"] = allocations / frames;
+  state.counters["shadows"] = shadows / frames;
+  state.counters["scene walks"] = (r.SceneWalks() - walksBefore) / frames;
   state.counters["UI draw calls"] = uiDrawCalls / frames;
   state.counters["primitives"] = primitives / frames;
   state.counters["fighters"] = static_cast<double>(g.characters.size());
   state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
 }
+// The renderer's own part of a frame: the same fight held still (no frames run in
+// between), drawn and presented over and over, so that its draw calls and allocations
+// are the renderer's alone. The match frame above adds the simulation's.
+void BM_RenderedFrameDrawOnly(benchmark::State& state) {
+  RenderedMatch m(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (!m.Ready()) {
+    state.SkipWithError("no display");
+    return;
+  }
+  Gameplay& g = *Gameplay::Instance();
+  g.Play();
+  for (auto& ref : g.characters)
+    if (CharacterBase* c = ref.Get()) c->OnStartGame();
+  m.E().RunFrames(60);
+  engine::Renderer& r = *engine::Renderer::Current();
+  engine::Module& window = *m.runtime->GetWindow();
+  auto drawOnce = [&] {
+    r.Render();
+    r.AfterGui();
+    window.EndFrame();
+  };
+  drawOnce();  // the first draw after a change builds what later ones keep
+  double drawCalls = 0;
+  const uint64_t allocationsBefore = bench::Allocations();
+  for (auto _ : state) {
+    drawOnce();
+    drawCalls += r.DrawCalls() + r.UiDrawCalls() + r.OverlayDrawCalls();
+  }
+  const auto frames = static_cast<double>(state.iterations());
+  state.counters["all draw calls"] = drawCalls / frames;
+  state.counters["allocations"] = static_cast<double>(bench::Allocations() - allocationsBefore) / frames;
+  state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+}
+
 // The window's size, and the phone-sized reference.
+BENCHMARK(BM_RenderedFrameDrawOnly)
+    ->Args({540, 960})
+    ->ArgNames({"w", "h"})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderedMatchFrame)
     ->Args({540, 960})
     ->Args({1080, 1920})

@@ -63,4 +63,6 @@ Object* detail::ResolveSlot(uint32_t slot, uint64_t serial) {
 
 size_t detail::LiveObjectCount() { return Table().live; }
 
+uint64_t detail::CreatedObjectCount() { return Table().nextSerial - 1; }
+
 }  // namespace engine

@@ -36,6 +36,9 @@ namespace detail {
 // Null when the slot is empty or holds a different occupant than `serial`.
 Object* ResolveSlot(uint32_t slot, uint64_t serial);
 size_t LiveObjectCount();
+// How many objects were ever made in this process: a cache of what the scenes hold
+// (the renderer's draw list) knows it is up to date while this stays put.
+uint64_t CreatedObjectCount();
 }  // namespace detail
 
 // A weak handle. Reads as null once the object is gone. Never owns.

@@ -30,6 +30,12 @@ namespace engine {
 
 std::u32string DecodeUtf8(std::string_view text) {
   std::u32string out;
+  DecodeUtf8(text, out);
+  return out;
+}
+
+void DecodeUtf8(std::string_view text, std::u32string& out) {
+  out.clear();
   out.reserve(text.size());
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
@@ -65,7 +71,6 @@ std::u32string DecodeUtf8(std::string_view text) {
       ++i;
     }
   }
-  return out;
 }
 
 struct Font::Face {
@@ -225,9 +230,21 @@ bool IsSpace(char32_t c) { return c == U' ' || c == U'\t'; }
 
 TextLayout LayoutText(const Font& font, std::string_view utf8, float pixelSize, Rect rect, TextAnchor alignment) {
   TextLayout out;
-  out.text = DecodeUtf8(utf8);
+  LayoutText(out, font, utf8, pixelSize, rect, alignment);
+  return out;
+}
+
+void LayoutText(TextLayout& out, const Font& font, std::string_view utf8, float pixelSize, Rect rect,
+                TextAnchor alignment) {
+  DecodeUtf8(utf8, out.text);
+  out.lines.clear();
+  out.glyphs.clear();
+  out.lineX.clear();
+  out.baselines.clear();
+  out.lineHeight = 0;
+  out.endX = 0;
   const std::u32string& t = out.text;
-  if (pixelSize <= 0) return out;
+  if (pixelSize <= 0) return;
   const float s = pixelSize / font.BakedPixels();
   out.lineHeight = font.LineHeight() * s;
   const float maxWidth = rect.width + 0.01f;  // a line that just fits stays whole
@@ -324,7 +341,6 @@ TextLayout LayoutText(const Font& font, std::string_view utf8, float pixelSize, 
     }
     out.endX = pen;
   }
-  return out;
 }
 
 }  // namespace engine

@@ -24,6 +24,8 @@ namespace engine {
 // The code points of UTF-8 text. A malformed or truncated sequence, an overlong form or
 // a surrogate becomes U+FFFD for each byte that cannot start a valid sequence.
 std::u32string DecodeUtf8(std::string_view text);
+// The same into `out`, whose storage is kept for the next text.
+void DecodeUtf8(std::string_view text, std::u32string& out);
 
 struct Glyph {
   char32_t codepoint = 0;
@@ -117,5 +119,9 @@ struct TextLayout {
 // than the rectangle overflows it evenly for its vertical alignment rather than being
 // cut. Line starts and baselines fall on whole pixels so that the text stays sharp.
 TextLayout LayoutText(const Font& font, std::string_view utf8, float pixelSize, Rect rect, TextAnchor alignment);
+// The same into `out`, reusing its storage: a frame that lays out the same texts again
+// allocates nothing.
+void LayoutText(TextLayout& out, const Font& font, std::string_view utf8, float pixelSize, Rect rect,
+                TextAnchor alignment);
 
 }  // namespace engine

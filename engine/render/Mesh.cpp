@@ -60,6 +60,49 @@ MeshData Cylinder(int segments) {
     auto a = static_cast<uint32_t>(2 * s);
     m.indices.insert(m.indices.end(), {a, a + 2, a + 1, a + 2, a + 3, a + 1});
   }
+  for (float side : {1.0f, -1.0f}) {
+    const auto centre = static_cast<uint32_t>(m.vertices.size());
+    m.vertices.push_back({{0, 0.5f * side, 0}, {0, side, 0}});
+    for (int s = 0; s < segments; ++s) {
+      float phi = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
+      m.vertices.push_back({{std::cos(phi), 0.5f * side, std::sin(phi)}, {0, side, 0}});
+    }
+    for (int s = 0; s < segments; ++s) {
+      auto a = centre + 1 + static_cast<uint32_t>(s);
+      auto b = centre + 1 + static_cast<uint32_t>((s + 1) % segments);
+      m.indices.insert(m.indices.end(), {centre, b, a});
+    }
+  }
+  return m;
+}
+
+MeshData Capsule(int segments, int rings) {
+  segments = std::max(segments, 3);
+  rings = std::max(rings + rings % 2, 2);
+  MeshData m;
+  // Rows from the top pole down; the equator comes twice, once for each end, and the
+  // band between the two copies is the straight side.
+  const int half = rings / 2;
+  int rows = 0;
+  auto addRow = [&](int r, float end) {
+    float theta = kPi * static_cast<float>(r) / static_cast<float>(rings);
+    for (int s = 0; s <= segments; ++s) {
+      float phi = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
+      Vector3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+      if (r == half) n.y = 0;  // exactly flat, so the side's normals have no tilt
+      m.vertices.push_back({n + Vector3{0, end, 0}, n.Normalized()});
+    }
+    ++rows;
+  };
+  for (int r = 0; r <= half; ++r) addRow(r, 1.0f);
+  for (int r = half; r <= rings; ++r) addRow(r, -1.0f);
+  auto at = [segments](int r, int s) { return static_cast<uint32_t>(r * (segments + 1) + s); };
+  for (int r = 0; r + 1 < rows; ++r) {
+    for (int s = 0; s < segments; ++s) {
+      if (r != 0) m.indices.insert(m.indices.end(), {at(r, s), at(r, s + 1), at(r + 1, s)});
+      if (r + 1 != rows - 1) m.indices.insert(m.indices.end(), {at(r, s + 1), at(r + 1, s + 1), at(r + 1, s)});
+    }
+  }
   return m;
 }
 

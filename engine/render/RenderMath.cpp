@@ -34,7 +34,15 @@ constexpr float kMinExtent = 1e-4f;
 
 }  // namespace
 
-std::vector<PrimitiveDraw> ColliderPrimitives(const Collider& collider) {
+std::optional<PrimitiveKind> ColliderKind(const Collider& collider) {
+  if (dynamic_cast<const BoxCollider*>(&collider) != nullptr) return PrimitiveKind::Box;
+  if (dynamic_cast<const SphereCollider*>(&collider) != nullptr) return PrimitiveKind::Sphere;
+  if (dynamic_cast<const CapsuleCollider*>(&collider) != nullptr) return PrimitiveKind::Capsule;
+  if (dynamic_cast<const MeshCollider*>(&collider) != nullptr) return PrimitiveKind::Mesh;
+  return std::nullopt;
+}
+
+PrimitiveDraw ColliderPrimitive(const Collider& collider, PrimitiveKind kind) {
   const Transform& t = collider.transform();
   Vector3 scale = t.LossyScale();
   Vector3 s = Abs(scale);
@@ -42,35 +50,36 @@ std::vector<PrimitiveDraw> ColliderPrimitives(const Collider& collider) {
   // centre; shapes are sized in world units inside it.
   Matrix4x4 frame = Matrix4x4::TRS(t.Position(), t.Rotation(), Vector3::One()) *
                     Matrix4x4::Translate(Vector3::Scale(collider.Center(), scale));
-  std::vector<PrimitiveDraw> out;
-  if (const auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
-    Vector3 size = Abs(Vector3::Scale(box->Size(), scale));
-    size = {std::max(size.x, kMinExtent), std::max(size.y, kMinExtent), std::max(size.z, kMinExtent)};
-    out.push_back({PrimitiveKind::Box, frame * Matrix4x4::Scale(size)});
-  } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) {
-    float r = std::max(std::fabs(sphere->Radius()) * std::max({s.x, s.y, s.z}), kMinExtent);
-    out.push_back({PrimitiveKind::Sphere, frame * Matrix4x4::Scale({r, r, r})});
-  } else if (const auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider)) {
-    int axis = std::clamp(capsule->Direction(), 0, 2);
-    float across = 0;
-    for (int k = 0; k < 3; ++k)
-      if (k != axis) across = std::max(across, Axis(s, k));
-    float r = std::max(std::fabs(capsule->Radius()) * across, kMinExtent);
-    float half = std::max(0.0f, std::fabs(capsule->Height()) * Axis(s, axis) * 0.5f - r);
-    Vector3 dir = axis == 0 ? Vector3::Right() : (axis == 1 ? Vector3::Up() : Vector3::Forward());
-    // The cylinder runs along y; turn it onto the capsule's axis.
-    Matrix4x4 along = frame * Matrix4x4::Rotate(Quaternion::FromToRotation(Vector3::Up(), dir));
-    if (half > 0) {
-      out.push_back({PrimitiveKind::Cylinder, along * Matrix4x4::Scale({r, 2 * half, r})});
-      out.push_back({PrimitiveKind::Sphere, along * Matrix4x4::Translate({0, half, 0}) * Matrix4x4::Scale({r, r, r})});
-      out.push_back({PrimitiveKind::Sphere, along * Matrix4x4::Translate({0, -half, 0}) * Matrix4x4::Scale({r, r, r})});
-    } else {
-      out.push_back({PrimitiveKind::Sphere, along * Matrix4x4::Scale({r, r, r})});
+  switch (kind) {
+    case PrimitiveKind::Box: {
+      const auto& box = static_cast<const BoxCollider&>(collider);
+      Vector3 size = Abs(Vector3::Scale(box.Size(), scale));
+      size = {std::max(size.x, kMinExtent), std::max(size.y, kMinExtent), std::max(size.z, kMinExtent)};
+      return {PrimitiveKind::Box, frame * Matrix4x4::Scale(size)};
     }
-  } else if (dynamic_cast<const MeshCollider*>(&collider) != nullptr) {
-    out.push_back({PrimitiveKind::Mesh, frame * Matrix4x4::Scale(scale)});
+    case PrimitiveKind::Sphere: {
+      const auto& sphere = static_cast<const SphereCollider&>(collider);
+      float r = std::max(std::fabs(sphere.Radius()) * std::max({s.x, s.y, s.z}), kMinExtent);
+      return {PrimitiveKind::Sphere, frame * Matrix4x4::Scale({r, r, r})};
+    }
+    case PrimitiveKind::Capsule: {
+      const auto& capsule = static_cast<const CapsuleCollider&>(collider);
+      int axis = std::clamp(capsule.Direction(), 0, 2);
+      float across = 0;
+      for (int k = 0; k < 3; ++k)
+        if (k != axis) across = std::max(across, Axis(s, k));
+      float r = std::max(std::fabs(capsule.Radius()) * across, kMinExtent);
+      float half = std::max(0.0f, std::fabs(capsule.Height()) * Axis(s, axis) * 0.5f - r);
+      Vector3 dir = axis == 0 ? Vector3::Right() : (axis == 1 ? Vector3::Up() : Vector3::Forward());
+      // The mesh runs along y; turn it onto the capsule's axis.
+      Matrix4x4 along = frame * Matrix4x4::Rotate(Quaternion::FromToRotation(Vector3::Up(), dir));
+      return {PrimitiveKind::Capsule, along * Matrix4x4::Scale({r, r, r}), half / r};
+    }
+    case PrimitiveKind::Mesh:
+    case PrimitiveKind::Cylinder:
+      break;
   }
-  return out;
+  return {PrimitiveKind::Mesh, frame * Matrix4x4::Scale(scale)};
 }
 
 PrimitiveDraw ShapePrimitive(const ShapeRenderer& shape) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,23 +17,28 @@ namespace engine {
 class Collider;
 class ShapeRenderer;
 
-enum class PrimitiveKind { Box, Sphere, Cylinder, Mesh };
+enum class PrimitiveKind { Box, Sphere, Capsule, Cylinder, Mesh };
 
 // One unit primitive (see Mesh.h) and where it goes in the world.
 struct PrimitiveDraw {
   PrimitiveKind kind = PrimitiveKind::Box;
   Matrix4x4 model = Matrix4x4::Identity();
+  // Capsules: how far each round end slides from y = +-1, as the straight part's half
+  // length in radii (0: a ball). 1 leaves any other mesh as it is.
+  float stretch = 1;
 };
 
 namespace render_math {
 
-// The primitives that show `collider` at its Transform's current world pose: a box,
-// a sphere, a capsule as a cylinder and two spheres (one sphere when it is a ball), a
-// mesh collider as its own triangles (kind Mesh, model in the object's local units).
-// Empty for a collider of no known shape.
-std::vector<PrimitiveDraw> ColliderPrimitives(const Collider& collider);
+// What kind of collider it is, found once (a type test) so that a frame need not ask.
+// Nothing for a collider of no known shape.
+std::optional<PrimitiveKind> ColliderKind(const Collider& collider);
+// The primitive that shows `collider` (of that kind) at its Transform's current world
+// pose: a box, a sphere, a capsule (one mesh, however long), a mesh collider as its own
+// triangles (kind Mesh, model in the object's local units).
+PrimitiveDraw ColliderPrimitive(const Collider& collider, PrimitiveKind kind);
 // The one primitive a ShapeRenderer draws, in world space: the unit box, the unit-radius
-// ball or the unit-radius, unit-high cylinder scaled to its size.
+// ball or the unit-radius, unit-high closed cylinder scaled to its size.
 PrimitiveDraw ShapePrimitive(const ShapeRenderer& shape);
 
 // Inverse transpose of the upper 3x3, column-major, for carrying normals through a

@@ -12,17 +12,14 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
-#include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
-#include "engine/render/ShapeRenderer.h"
 #include "engine/physics/Physics.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/render/BlobShadows.h"
 #include "engine/render/DebugOverlay.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/GlUtil.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderMath.h"
@@ -33,6 +30,14 @@ namespace engine {
 namespace {
 
 Renderer* g_current = nullptr;
+
+// What each instance of the lit pass brings (see shaders::kLitVertex).
+struct Instance {
+  float model[16];
+  float normal[9];
+  float color[4];
+  float stretch;
+};
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
@@ -57,13 +62,30 @@ struct GpuMesh {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+    for (GLuint location = 2; location <= 10; ++location) {
+      glEnableVertexAttribArray(location);
+      glVertexAttribDivisor(location, 1);
+    }
     glBindVertexArray(0);
     count = static_cast<GLsizei>(data.indices.size());
   }
-  void Draw() const {
-    if (count == 0) return;
+  // `instances` instances from the `first` of the bound instance buffer.
+  void DrawInstances(size_t first, GLsizei instances) const {
+    if (count == 0 || instances <= 0) return;
     glBindVertexArray(vao);
-    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+    // GL 3.3 and GLES 3.0 have no base instance: the instance attributes start at
+    // `first` instead.
+    const size_t base = first * sizeof(Instance);
+    auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+    for (GLuint column = 0; column < 4; ++column)
+      glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                            at(offsetof(Instance, model) + column * 4 * sizeof(float)));
+    for (GLuint column = 0; column < 3; ++column)
+      glVertexAttribPointer(6 + column, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                            at(offsetof(Instance, normal) + column * 3 * sizeof(float)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, color)));
+    glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, stretch)));
+    glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, instances);
   }
   void Release() {
     if (vao != 0) {
@@ -76,15 +98,41 @@ struct GpuMesh {
   }
 };
 
+Instance MakeInstance(const Matrix4x4& model, Color color, float stretch) {
+  Instance i;
+  std::copy_n(model.Data(), 16, i.model);
+  const std::array<float, 9> n = render_math::NormalMatrix(model);
+  std::copy(n.begin(), n.end(), i.normal);
+  i.color[0] = color.r;
+  i.color[1] = color.g;
+  i.color[2] = color.b;
+  i.color[3] = color.a;
+  i.stretch = stretch;
+  return i;
+}
+
 Vector3 ToVec(Color c) { return {c.r, c.g, c.b}; }
 
 }  // namespace
 
 struct Renderer::Gpu {
   GLuint program = 0;
-  GLint uModel = -1, uView = -1, uProjection = -1, uNormalMatrix = -1, uColor = -1, uLit = -1, uToLight = -1,
-        uLightColor = -1, uAmbient = -1, uCameraPosition = -1, uFogMode = -1, uFogColor = -1, uFogParams = -1;
-  GpuMesh box, sphere, cylinder, disc;
+  GLint uView = -1, uProjection = -1, uLit = -1, uToLight = -1, uLightColor = -1, uAmbient = -1,
+        uCameraPosition = -1, uFogMode = -1, uFogColor = -1, uFogParams = -1;
+  std::array<GpuMesh, kSharedMeshCount> shared;  // by SharedMesh
+  GpuMesh disc;
+  // Every instance a camera draws, streamed once per camera; the draws pick their
+  // ranges out of it.
+  GLuint instanceBuffer = 0;
+  std::vector<Instance> instances;
+  struct Batch {
+    const GpuMesh* mesh;
+    size_t first;
+    GLsizei count;
+  };
+  std::vector<Batch> batches;
+  // This frame's mesh for each of the draw list's mesh items.
+  std::vector<const GpuMesh*> meshItemMeshes;
   // Mesh colliders' triangles, uploaded on first sight. An entry is dropped when its
   // collider is not drawn in a frame, and rebuilt when its arrays change.
   struct CachedMesh {
@@ -162,31 +210,13 @@ struct Renderer::Gpu {
   ~Gpu() {
     // The window's context goes after the renderer; without it there is nothing to free.
     if (!gl::HasContext()) return;
-    box.Release();
-    sphere.Release();
-    cylinder.Release();
+    for (GpuMesh& m : shared) m.Release();
     disc.Release();
+    if (instanceBuffer != 0) glDeleteBuffers(1, &instanceBuffer);
     for (auto& [c, m] : meshes) m.mesh.Release();
     for (auto& [name, t] : targets) t.Release();
     if (program != 0) glDeleteProgram(program);
   }
-};
-
-// What the cameras may show this frame, gathered once and filtered by each camera's mask.
-struct Renderer::SceneDraws {
-  struct Item {
-    const GpuMesh* mesh;
-    Matrix4x4 model;
-    Color color;
-    int layer;
-  };
-  struct Shadow {
-    Matrix4x4 model;
-    float alpha;
-    int layer;
-  };
-  std::vector<Item> items;
-  std::vector<Shadow> shadows;
 };
 
 Renderer::Renderer() {
@@ -197,11 +227,8 @@ Renderer::Renderer() {
     gpu->program = gl::BuildProgram(shaders::kLitVertex, shaders::kLitFragment, "lit");
     if (gpu->program != 0) {
       GLuint p = gpu->program;
-      gpu->uModel = glGetUniformLocation(p, "uModel");
       gpu->uView = glGetUniformLocation(p, "uView");
       gpu->uProjection = glGetUniformLocation(p, "uProjection");
-      gpu->uNormalMatrix = glGetUniformLocation(p, "uNormalMatrix");
-      gpu->uColor = glGetUniformLocation(p, "uColor");
       gpu->uLit = glGetUniformLocation(p, "uLit");
       gpu->uToLight = glGetUniformLocation(p, "uToLight");
       gpu->uLightColor = glGetUniformLocation(p, "uLightColor");
@@ -210,10 +237,15 @@ Renderer::Renderer() {
       gpu->uFogMode = glGetUniformLocation(p, "uFogMode");
       gpu->uFogColor = glGetUniformLocation(p, "uFogColor");
       gpu->uFogParams = glGetUniformLocation(p, "uFogParams");
-      gpu->box.Upload(meshes::Box());
-      gpu->sphere.Upload(meshes::Sphere(20, 12));
-      gpu->cylinder.Upload(meshes::Cylinder(20));
+      glGenBuffers(1, &gpu->instanceBuffer);
+      gpu->shared[static_cast<size_t>(SharedMesh::Box)].Upload(meshes::Box());
+      gpu->shared[static_cast<size_t>(SharedMesh::Sphere)].Upload(meshes::Sphere(20, 12));
+      gpu->shared[static_cast<size_t>(SharedMesh::Capsule)].Upload(meshes::Capsule(20, 12));
+      gpu->shared[static_cast<size_t>(SharedMesh::Cylinder)].Upload(meshes::Cylinder(20));
       gpu->disc.Upload(meshes::Disc(24));
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
+      drawList_ = std::make_unique<DrawList>();
+      shadows_ = std::make_unique<BlobShadows>();
       gpu_ = std::move(gpu);
       auto ui = std::make_unique<UiRenderer>();
       if (ui->Ready()) {
@@ -241,6 +273,8 @@ Renderer* Renderer::Current() { return g_current; }
 
 bool Renderer::Ready() const { return gpu_ != nullptr; }
 
+int Renderer::SceneWalks() const { return drawList_ ? drawList_->Walks() : 0; }
+
 std::array<uint8_t, 4> CapturedFrame::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
   const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
@@ -249,10 +283,17 @@ std::array<uint8_t, 4> CapturedFrame::At(int x, int y) const {
 
 std::vector<Camera*> Renderer::CamerasInDrawOrder() {
   std::vector<Camera*> cameras;
+  CollectCameras(cameras);
+  return cameras;
+}
+
+void Renderer::CollectCameras(std::vector<Camera*>& cameras) {
+  cameras.clear();
   for (int i = 0; i < Camera::AllCamerasCount(); ++i)
     if (Camera* c = Camera::AllCameras(i); c != nullptr && c->IsActiveAndEnabled()) cameras.push_back(c);
-  std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
-  return cameras;
+  // Insertion sort: stable, in place (stable_sort takes a buffer), and there are few.
+  for (size_t i = 1; i < cameras.size(); ++i)
+    for (size_t j = i; j > 0 && cameras[j]->Depth() < cameras[j - 1]->Depth(); --j) std::swap(cameras[j], cameras[j - 1]);
 }
 
 std::array<int, 4> Renderer::ViewportPixels(const Camera& camera, int width, int height) {
@@ -300,74 +341,36 @@ void Renderer::DrawFrame() {
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  std::vector<Camera*> cameras = CamerasInDrawOrder();
+  std::vector<Camera*>& cameras = cameras_;
+  CollectCameras(cameras);
   Engine* engine = Engine::Current();
   if (!cameras.empty() && engine != nullptr) {
-    SceneDraws draws;
-    for (auto& [c, m] : g.meshes) m.seen = false;
     uint32_t hidden = 0;
     for (const std::string& name : settings_.hiddenLayers)
       if (int layer = Layers::NameToLayer(name); layer >= 0) hidden |= 1u << layer;
-    // Moving bodies and the box around all of their colliders, for the blob shadows.
-    std::vector<std::pair<Rigidbody*, Bounds>> moving;
+    DrawList::Options options;
+    options.hiddenLayers = hidden;
+    options.drawTriggers = settings_.drawTriggers;
+    options.shadows = settings_.blobShadows;
+    options.colors = &colorProvider_;
+    drawList_->Update(options);
 
-    for (Scene* scene : engine->Scenes().AllScenes()) {
-      for (GameObject* root : scene->GetRootGameObjects()) {
-        for (ShapeRenderer* shape : root->GetComponentsInChildren<ShapeRenderer>()) {
-          if (!shape->Enabled() || shape->Color().a <= 0.0f) continue;
-          const PrimitiveDraw p = render_math::ShapePrimitive(*shape);
-          const GpuMesh* mesh = p.kind == PrimitiveKind::Sphere     ? &g.sphere
-                                : p.kind == PrimitiveKind::Cylinder ? &g.cylinder
-                                                                    : &g.box;
-          draws.items.push_back({mesh, p.model, shape->Color(), shape->gameObject().Layer()});
-        }
-        for (Collider* collider : root->GetComponentsInChildren<Collider>()) {
-          if (!collider->Enabled()) continue;
-          if (collider->IsTrigger() && !settings_.drawTriggers) continue;
-          const int layer = collider->gameObject().Layer();
-          std::optional<Color> provided;
-          if (colorProvider_) provided = colorProvider_(*collider);
-          if (provided ? provided->a <= 0.0f : (hidden & (1u << layer)) != 0) continue;
-          Color color = provided ? *provided : render_math::DefaultLayerColor(Layers::LayerToName(layer));
-          for (const PrimitiveDraw& p : render_math::ColliderPrimitives(*collider)) {
-            const GpuMesh* mesh = nullptr;
-            switch (p.kind) {
-              case PrimitiveKind::Box: mesh = &g.box; break;
-              case PrimitiveKind::Sphere: mesh = &g.sphere; break;
-              case PrimitiveKind::Cylinder: mesh = &g.cylinder; break;
-              case PrimitiveKind::Mesh: {
-                const auto* mc = static_cast<const MeshCollider*>(collider);
-                Gpu::CachedMesh& cached = g.meshes[collider];
-                if (cached.mesh.vao == 0 || cached.vertices != mc->Vertices().data() ||
-                    cached.vertexCount != mc->Vertices().size() || cached.indexCount != mc->Indices().size()) {
-                  cached.mesh.Upload(meshes::FromTriangles(mc->Vertices(), mc->Indices()));
-                  cached.vertices = mc->Vertices().data();
-                  cached.vertexCount = mc->Vertices().size();
-                  cached.indexCount = mc->Indices().size();
-                }
-                cached.seen = true;
-                mesh = &cached.mesh;
-                break;
-              }
-            }
-            if (mesh->count > 0) draws.items.push_back({mesh, p.model, color, layer});
-          }
-          Rigidbody* body = collider->AttachedRigidbody();
-          if (settings_.blobShadows && body != nullptr && !body->IsKinematic() && !collider->IsTrigger()) {
-            Bounds b = collider->Bounds();
-            auto it = std::find_if(moving.begin(), moving.end(), [body](const auto& e) { return e.first == body; });
-            if (it == moving.end()) {
-              moving.push_back({body, b});
-            } else {
-              Vector3 lo = it->second.Min(), hi = it->second.Max(), blo = b.Min(), bhi = b.Max();
-              lo = {std::min(lo.x, blo.x), std::min(lo.y, blo.y), std::min(lo.z, blo.z)};
-              hi = {std::max(hi.x, bhi.x), std::max(hi.y, bhi.y), std::max(hi.z, bhi.z)};
-              it->second.center = (lo + hi) * 0.5f;
-              it->second.extents = (hi - lo) * 0.5f;
-            }
-          }
-        }
+    // Mesh colliders' triangles: uploaded on first sight, again when their arrays
+    // change, and dropped in a frame that does not draw them.
+    for (auto& [c, m] : g.meshes) m.seen = false;
+    g.meshItemMeshes.clear();
+    for (const MeshDrawItem& item : drawList_->MeshItems()) {
+      const MeshCollider& mc = *item.collider;
+      Gpu::CachedMesh& cached = g.meshes[item.collider];
+      if (cached.mesh.vao == 0 || cached.vertices != mc.Vertices().data() ||
+          cached.vertexCount != mc.Vertices().size() || cached.indexCount != mc.Indices().size()) {
+        cached.mesh.Upload(meshes::FromTriangles(mc.Vertices(), mc.Indices()));
+        cached.vertices = mc.Vertices().data();
+        cached.vertexCount = mc.Vertices().size();
+        cached.indexCount = mc.Indices().size();
       }
+      cached.seen = true;
+      g.meshItemMeshes.push_back(&cached.mesh);
     }
     for (auto it = g.meshes.begin(); it != g.meshes.end();) {
       if (!it->second.seen) {
@@ -378,30 +381,11 @@ void Renderer::DrawFrame() {
       }
     }
 
-    // Blob shadows: a dark disc on whatever static ground is below each moving body,
-    // fading and shrinking as the body rises.
     Physics* physics = Physics::Current();
-    if (physics != nullptr) {
-      constexpr float kReach = 6.0f;
-      for (const auto& [body, bounds] : moving) {
-        Vector3 from{bounds.center.x, bounds.Min().y + 0.05f, bounds.center.z};
-        auto hits = physics->RaycastAll(from, {0, -1, 0}, kReach, kAllLayers, QueryTriggerInteraction::Ignore);
-        const RaycastHit* ground = nullptr;
-        for (const RaycastHit& h : hits)
-          if (h.rigidbody == nullptr) {
-            ground = &h;
-            break;
-          }
-        if (ground == nullptr) continue;
-        float rise = std::max(0.0f, ground->distance - 0.05f);
-        float fade = 1.0f - std::min(rise / kReach, 1.0f);
-        float radius = std::max(std::max(bounds.extents.x, bounds.extents.z), 0.1f) * (0.7f + 0.3f * fade);
-        Matrix4x4 model = Matrix4x4::Translate(ground->point + ground->normal * 0.01f) *
-                          Matrix4x4::Rotate(Quaternion::FromToRotation(Vector3::Up(), ground->normal)) *
-                          Matrix4x4::Scale({radius, 1, radius});
-        draws.shadows.push_back({model, 0.25f * fade, body->gameObject().Layer()});
-      }
-    }
+    if (physics != nullptr && settings_.blobShadows)
+      shadows_->Place(*drawList_, *physics);
+    else
+      shadows_->Clear();
     // Cameras with a render texture first, so that the screen's UI shows this frame's picture.
     for (Camera* camera : cameras) {
       if (camera->TargetTexture().empty()) continue;
@@ -409,7 +393,7 @@ void Renderer::DrawFrame() {
       Gpu::Target* target = g.TargetFor(camera->TargetTexture(), tw, th);
       if (target == nullptr) continue;
       glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
-      DrawCamera(*camera, draws, {0, 0, tw, th}, true);
+      DrawCamera(*camera, {0, 0, tw, th}, true);
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       glBindTexture(GL_TEXTURE_2D, target->color);
       glGenerateMipmap(GL_TEXTURE_2D);
@@ -425,7 +409,7 @@ void Renderer::DrawFrame() {
                               ? g.TargetFor(DepthTargetName(*camera), vp[2], vp[3])
                               : nullptr;
       if (kept == nullptr) {
-        DrawCamera(*camera, draws, vp, false);
+        DrawCamera(*camera, vp, false);
         continue;
       }
       // A camera that keeps its depth draws its part of the window in a target of its
@@ -436,7 +420,7 @@ void Renderer::DrawFrame() {
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept->fbo);
       glBlitFramebuffer(vp[0], vp[1], vp[0] + vp[2], vp[1] + vp[3], 0, 0, vp[2], vp[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
       glBindFramebuffer(GL_FRAMEBUFFER, kept->fbo);
-      DrawCamera(*camera, draws, {0, 0, vp[2], vp[3]}, false);
+      DrawCamera(*camera, {0, 0, vp[2], vp[3]}, false);
       glDisable(GL_SCISSOR_TEST);
       glBindFramebuffer(GL_READ_FRAMEBUFFER, kept->fbo);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -474,8 +458,7 @@ unsigned Renderer::DepthTextureOf(const Camera& camera) const {
   return kept != nullptr ? kept->depth : 0;
 }
 
-void Renderer::DrawCamera(const Camera& camera, const SceneDraws& draws, std::array<int, 4> viewport,
-                          bool toTexture) {
+void Renderer::DrawCamera(const Camera& camera, std::array<int, 4> viewport, bool toTexture) {
   Gpu& g = *gpu_;
   const auto [vx, vy, vw, vh] = viewport;
   if (vw <= 0 || vh <= 0) return;
@@ -524,24 +507,41 @@ void Renderer::DrawCamera(const Camera& camera, const SceneDraws& draws, std::ar
   glUniform3f(g.uFogParams, fog.start, fog.end, fog.density);
   glUniform1f(g.uLit, 1.0f);
 
-  auto drawMesh = [&](const GpuMesh& mesh, const Matrix4x4& model, Color color) {
-    auto normal = render_math::NormalMatrix(model);
-    glUniformMatrix4fv(g.uModel, 1, GL_FALSE, model.Data());
-    glUniformMatrix3fv(g.uNormalMatrix, 1, GL_FALSE, normal.data());
-    glUniform4f(g.uColor, color.r, color.g, color.b, color.a);
-    mesh.Draw();
-    ++drawCalls_;
+  // What this camera sees, one batch per mesh: the shared meshes, each mesh collider,
+  // then the shadows, all in one instance buffer.
+  g.instances.clear();
+  g.batches.clear();
+  auto close = [&](const GpuMesh* mesh, size_t first) {
+    const auto count = static_cast<GLsizei>(g.instances.size() - first);
+    if (count > 0 && mesh->count > 0) g.batches.push_back({mesh, first, count});
   };
-  for (const SceneDraws::Item& item : draws.items) {
-    if (!camera.Sees(item.layer)) continue;
-    drawMesh(*item.mesh, item.model, item.color);
-    ++drawnPrimitives_;
+  for (int m = 0; m < kSharedMeshCount; ++m) {
+    const size_t first = g.instances.size();
+    for (const DrawItem& item : drawList_->Items(static_cast<SharedMesh>(m)))
+      if (camera.Sees(item.layer)) g.instances.push_back(MakeInstance(item.model, item.color, item.stretch));
+    close(&g.shared[static_cast<size_t>(m)], first);
   }
-  bool blending = false;
-  for (const SceneDraws::Shadow& shadow : draws.shadows) {
-    if (!camera.Sees(shadow.layer)) continue;
-    if (!blending) {
-      blending = true;
+  const std::vector<MeshDrawItem>& meshItems = drawList_->MeshItems();
+  for (size_t i = 0; i < meshItems.size(); ++i) {
+    if (!camera.Sees(meshItems[i].layer)) continue;
+    const size_t first = g.instances.size();
+    g.instances.push_back(MakeInstance(meshItems[i].model, meshItems[i].color, 1.0f));
+    close(g.meshItemMeshes[i], first);
+  }
+  int primitives = static_cast<int>(g.instances.size());
+  const size_t opaqueBatches = g.batches.size();
+  const size_t firstShadow = g.instances.size();
+  for (const BlobShadow& shadow : shadows_->Shadows())
+    if (camera.Sees(shadow.layer)) g.instances.push_back(MakeInstance(shadow.model, {0, 0, 0, shadow.alpha}, 1.0f));
+  const int shadows = static_cast<int>(g.instances.size() - firstShadow);
+  close(&g.disc, firstShadow);
+
+  glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
+  // A fresh store each time, so the driver never waits on the draws that read the last.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instances.size() * sizeof(Instance)), g.instances.data(),
+               GL_STREAM_DRAW);
+  for (size_t i = 0; i < g.batches.size(); ++i) {
+    if (i == opaqueBatches) {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
@@ -549,14 +549,17 @@ void Renderer::DrawCamera(const Camera& camera, const SceneDraws& draws, std::ar
       glPolygonOffset(-1.0f, -1.0f);
       glUniform1f(g.uLit, 0.0f);
     }
-    drawMesh(g.disc, shadow.model, {0, 0, 0, shadow.alpha});
-    ++drawnShadows_;
+    g.batches[i].mesh->DrawInstances(g.batches[i].first, g.batches[i].count);
+    ++drawCalls_;
   }
-  if (blending) {
+  if (g.batches.size() > opaqueBatches) {
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
+  drawnPrimitives_ += primitives;
+  drawnShadows_ += shadows;
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindVertexArray(0);
   glUseProgram(0);
   glDisable(GL_SCISSOR_TEST);

@@ -2,11 +2,17 @@
 // The renderer: every enabled, non-trigger collider of the loaded scenes drawn as a
 // flat-coloured primitive (boxes, balls, capsules, and mesh colliders as their own
 // triangles) and every ShapeRenderer (a shape that is only seen), lit by one
-// directional light (lambert plus ambient), with a dark blob under each moving body and
-// fog over distance; then the UI of every canvas and the
+// directional light (lambert plus ambient), with a soft blob shadow under each moving
+// thing (BlobShadows.h says what a thing is) and fog over distance; then the UI of
+// every canvas and the
 // toast (UiRenderer.h); then the debug overlay (DebugOverlay.h). The window owns the GL
 // context; the renderer draws into it during the frame's Render and AfterGui steps and
 // the window swaps at EndFrame. Headless runs never create one.
+//
+// What is drawn comes from a draw list kept between frames (DrawList.h), walked again
+// only when the scenes may hold something new; each camera draws it instanced, one
+// draw call per shared mesh (box, ball, capsule, cylinder), one per mesh collider and
+// one for all the shadows. A steady frame allocates nothing.
 //
 // The screen (engine::Screen) is the window, or the centred portrait strip of a window
 // wider than 9:16: the cameras and the UI draw inside it, and the bars either side stay
@@ -37,9 +43,11 @@
 
 namespace engine {
 
+class BlobShadows;
 class Camera;
 class Collider;
 class DebugOverlay;
+class DrawList;
 class UiRenderer;
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };
@@ -123,6 +131,8 @@ class Renderer final : public Module {
   int DrawnPrimitives() const { return drawnPrimitives_; }
   int DrawnShadows() const { return drawnShadows_; }
   int DrawnCameras() const { return drawnCameras_; }
+  // How often the draw list has walked the scenes (DrawList.h): a steady scene adds none.
+  int SceneWalks() const;
 
   // The depth a camera that keeps its depth texture (Camera::DepthTexture) drew last
   // frame: 0 at the near plane, 1 at the far plane (and where nothing was drawn), one
@@ -150,11 +160,14 @@ class Renderer final : public Module {
 
  private:
   struct Gpu;
-  struct SceneDraws;
   void DrawFrame();
-  void DrawCamera(const Camera& camera, const SceneDraws& draws, std::array<int, 4> viewport, bool toTexture);
+  void DrawCamera(const Camera& camera, std::array<int, 4> viewport, bool toTexture);
+  static void CollectCameras(std::vector<Camera*>& cameras);
   static std::string DepthTargetName(const Camera& camera);
   std::unique_ptr<Gpu> gpu_;
+  std::unique_ptr<DrawList> drawList_;
+  std::unique_ptr<BlobShadows> shadows_;
+  std::vector<Camera*> cameras_;
   std::unique_ptr<UiRenderer> ui_;
   std::unique_ptr<DebugOverlay> overlay_;
   RenderSettings settings_;

@@ -1,10 +1,13 @@
 #include "engine/render/UiGeometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/core/Application.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
@@ -80,23 +83,25 @@ void AddRadial(UiMesh& mesh, Rect r, const Sampler& sampler, Color color, const 
   const float end = sweep * amount;
   // The sweep's ends and every corner direction in between: consecutive angles then
   // meet the square's edge on one side, so each piece is exactly one triangle.
-  std::vector<float> angles{0, end};
+  std::array<float, 6> angles{0, end};
+  size_t count = 2;
   for (Vector2 corner : {Vector2{-1, -1}, Vector2{-1, 1}, Vector2{1, 1}, Vector2{1, -1}}) {
     Vector2 d = corner - centre;
     if (d.SqrMagnitude() < 1e-6f) continue;
     d = d.Normalized();
     float a = std::atan2(cw ? Cross(d, start) : Cross(start, d), Vector2::Dot(start, d));
     if (a < 0) a += 2 * kPi;
-    if (a > 1e-4f && a < end - 1e-4f) angles.push_back(a);
+    if (a > 1e-4f && a < end - 1e-4f) angles[count++] = a;
   }
-  std::sort(angles.begin(), angles.end());
+  for (size_t i = 1; i < count; ++i)
+    for (size_t j = i; j > 0 && angles[j] < angles[j - 1]; --j) std::swap(angles[j], angles[j - 1]);
   auto place = [&](Vector2 n) {
     const float s = (n.x + 1) * 0.5f, t = (n.y + 1) * 0.5f;
     const Vector2 uv = sampler.Uv(s, t);
     return Vertex(r.x + s * r.width, r.y + t * r.height, uv.x, uv.y, color);
   };
   const UiVertex c = place(centre);
-  for (size_t i = 1; i < angles.size(); ++i) {
+  for (size_t i = 1; i < count; ++i) {
     if (angles[i] - angles[i - 1] < 1e-5f) continue;
     const Vector2 a = ToSquareEdge(centre, RotateBy(start, angles[i - 1], cw));
     const Vector2 b = ToSquareEdge(centre, RotateBy(start, angles[i], cw));
@@ -153,12 +158,13 @@ void UiMesh::Clear() {
   clip_.reset();
 }
 
-void UiMesh::Extend(uint32_t texture, uint32_t count) {
+void UiMesh::Extend(uint32_t texture, uint32_t count, uint32_t vertices) {
   const bool clipped = clip_.has_value();
   const Rect clip = clip_.value_or(Rect{});
   if (batches_.empty() || batches_.back().texture != texture || batches_.back().clipped != clipped ||
       !(batches_.back().clip == clip))
-    batches_.push_back({texture, static_cast<uint32_t>(indices_.size()) - count, 0, clipped, clip});
+    batches_.push_back({texture, static_cast<uint32_t>(indices_.size()) - count, 0,
+                        static_cast<uint32_t>(vertices_.size()) - vertices, clipped, clip});
   batches_.back().indexCount += count;
 }
 
@@ -166,14 +172,14 @@ void UiMesh::AddTriangle(uint32_t texture, const UiVertex& a, const UiVertex& b,
   const auto base = static_cast<uint32_t>(vertices_.size());
   vertices_.insert(vertices_.end(), {a, b, c});
   indices_.insert(indices_.end(), {base, base + 1, base + 2});
-  Extend(texture, 3);
+  Extend(texture, 3, 3);
 }
 
 void UiMesh::AddQuad(uint32_t texture, const UiVertex& bl, const UiVertex& br, const UiVertex& tr, const UiVertex& tl) {
   const auto base = static_cast<uint32_t>(vertices_.size());
   vertices_.insert(vertices_.end(), {bl, br, tr, tl});
   indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-  Extend(texture, 6);
+  Extend(texture, 6, 4);
 }
 
 void UiMesh::AddRect(uint32_t texture, Rect r, float u0, float v0, float u1, float v1, Color color) {
@@ -256,15 +262,18 @@ void AddText(UiMesh& mesh, const TextLayout& layout, uint32_t fontTexture, Color
 }
 
 void AddToast(UiMesh& mesh, const std::string& message, const Font* font, uint32_t fontTexture, UiSprite rounded,
-              int width, int height) {
+              int width, int height, TextLayout* scratch) {
   if (font == nullptr || width <= 0 || height <= 0 || message.empty()) return;
   const float w = static_cast<float>(width), h = static_cast<float>(height);
   // As a canvas on the portrait reference would size it, fitted to the shorter side.
   const float unit = std::min(w / Canvas::kReferenceResolution.x, h / Canvas::kReferenceResolution.y);
   const float size = 44 * unit, padX = 44 * unit, padY = 26 * unit;
   const float maxText = std::max(w * 0.8f - 2 * padX, size);
+  TextLayout own;
+  TextLayout& layout = scratch != nullptr ? *scratch : own;
   // First only to measure: the box hugs the lines.
-  TextLayout measure = LayoutText(*font, message, size, {0, 0, maxText, 0}, TextAnchor::UpperLeft);
+  LayoutText(layout, *font, message, size, {0, 0, maxText, 0}, TextAnchor::UpperLeft);
+  const TextLayout& measure = layout;
   float textWidth = 0;
   for (const TextLine& line : measure.lines) textWidth = std::max(textWidth, line.width);
   const float textHeight = (font->Ascent() - font->Descent()) * size / font->BakedPixels() +
@@ -275,7 +284,8 @@ void AddToast(UiMesh& mesh, const std::string& message, const Font* font, uint32
   style.type = ImageType::Sliced;
   AddImage(mesh, box, style, rounded, {0.1f, 0.1f, 0.11f, 0.88f}, 0.75f * unit);
   const Rect inner{box.x + padX, box.y + padY, boxW - 2 * padX, boxH - 2 * padY};
-  AddText(mesh, LayoutText(*font, message, size, inner, TextAnchor::MiddleCenter), fontTexture, Color::White());
+  LayoutText(layout, *font, message, size, inner, TextAnchor::MiddleCenter);
+  AddText(mesh, layout, fontTexture, Color::White());
 }
 
 namespace {
@@ -332,49 +342,127 @@ std::optional<Rect> ClipOf(const GameObject& object) {
   return clip;
 }
 
+
+// Every canvas of the loaded scenes, with the nearest canvas above each.
+void WalkCanvases(ScreenCache& cache) {
+  cache.canvases.clear();
+  Engine* engine = Engine::Current();
+  if (engine == nullptr) return;
+  for (Scene* scene : engine->Scenes().AllScenes())
+    for (GameObject* root : scene->GetRootGameObjects()) {
+      root->VisitTree(true, [&](const GameObject& g) {
+        if (Canvas* c = g.GetComponent<Canvas>()) {
+          int enclosing = -1;
+          for (const Transform* t = g.transform().Parent(); t != nullptr && enclosing < 0; t = t->Parent())
+            if (const Canvas* above = t->gameObject().GetComponent<Canvas>())
+              for (int i = static_cast<int>(cache.canvases.size()) - 1; i >= 0; --i)
+                if (cache.canvases[static_cast<size_t>(i)].canvas.Get() == above) {
+                  enclosing = i;
+                  break;
+                }
+          cache.canvases.push_back({c, enclosing});
+        }
+        return true;
+      });
+    }
+}
+
+// The active root canvases, lowest sorting order first; equal orders keep the order of
+// the scenes and their objects. A canvas under an enabled canvas is drawn in place.
+void FindRootCanvases(ScreenCache& cache) {
+  cache.roots.clear();
+  for (const ScreenCache::CanvasSource& source : cache.canvases) {
+    Canvas* canvas = source.canvas.Get();
+    if (canvas == nullptr || !canvas->IsActiveAndEnabled()) continue;
+    bool nested = false;
+    for (int i = source.enclosing; i >= 0 && !nested; i = cache.canvases[static_cast<size_t>(i)].enclosing) {
+      const Canvas* above = cache.canvases[static_cast<size_t>(i)].canvas.Get();
+      nested = above != nullptr && above->Enabled();
+    }
+    if (!nested) cache.roots.push_back(canvas);
+  }
+  // Insertion sort: stable and in place, over a handful of canvases.
+  std::vector<Canvas*>& r = cache.roots;
+  for (size_t i = 1; i < r.size(); ++i)
+    for (size_t j = i; j > 0 && r[j]->SortingOrder() < r[j - 1]->SortingOrder(); --j) std::swap(r[j], r[j - 1]);
+}
+
+struct GraphicPass {
+  UiMesh& mesh;
+  const Font* font;
+  uint32_t fontTexture;
+  const SpriteSource& sprites;
+  ScreenCache& cache;
+  const Canvas* canvas = nullptr;
+
+  void Add(Graphic& graphic) {
+    const GameObject& object = graphic.gameObject();
+    const RectTransform* rt = object.GetComponent<RectTransform>();
+    if (rt == nullptr) return;
+    Color color = graphic.Color();
+    color.a *= CanvasGroup::AlphaOf(object);
+    if (color.a <= 0) return;
+    auto* image = dynamic_cast<Image*>(&graphic);
+    auto* text = image == nullptr ? dynamic_cast<Text*>(&graphic) : nullptr;
+    if (image == nullptr && text == nullptr) return;
+    const Rect rect = UiLayout::ScreenRect(*rt);
+    const float ppu = PixelsPerUnit(object);
+    const size_t first = mesh.Vertices().size();
+    mesh.SetClip(ClipOf(object));
+    if (image != nullptr) {
+      std::optional<UiSprite> sprite = image->Sprite().empty() || !sprites ? UiSprite{} : sprites(image->Sprite());
+      if (sprite) AddImage(mesh, rect, ImageStyle::Of(*image), *sprite, color, ppu);
+    } else if (font != nullptr) {
+      const float size = static_cast<float>(text->FontSize()) * ppu;
+      const InputField* field = InputField::Focused();
+      const bool caret = field != nullptr && field->textComponent.Get() == text && field->CaretVisible();
+      if (!text->GetText().empty() || caret) {
+        LayoutText(cache.text, *font, text->GetText(), size, rect, text->Alignment());
+        AddText(mesh, cache.text, fontTexture, color);
+        if (caret) mesh.AddPlainRect(CaretRect(*font, cache.text, size), color);
+      }
+    }
+    if (mesh.Vertices().size() > first) {
+      const float turn = ZTurn(object, *canvas);
+      if (std::fabs(turn) > 0.01f)
+        mesh.Rotate(first, {rect.x + rt->Pivot().x * rect.width, rect.y + rt->Pivot().y * rect.height}, turn);
+    }
+  }
+};
+
+// UiLayout::ForEachGraphic's order (active objects depth first, parents first, each
+// object's graphics in component order), read off the component lists in place so
+// that a frame makes no list of its own.
+void VisitGraphics(const GameObject& object, GraphicPass& pass) {
+  if (!object.ActiveInHierarchy()) return;
+  for (const auto& c : object.Components())
+    if (auto* g = dynamic_cast<Graphic*>(c.get()); g != nullptr && g->IsActiveAndEnabled()) pass.Add(*g);
+  const Transform& t = object.transform();
+  for (int i = 0; i < t.ChildCount(); ++i) VisitGraphics(t.GetChild(i)->gameObject(), pass);
+}
+
 }  // namespace
 
 void BuildScreen(UiMesh& mesh, const Font* font, uint32_t fontTexture, const SpriteSource& sprites) {
+  ScreenCache cache;
+  BuildScreen(mesh, font, fontTexture, sprites, cache);
+}
+
+void BuildScreen(UiMesh& mesh, const Font* font, uint32_t fontTexture, const SpriteSource& sprites, ScreenCache& cache) {
   mesh.Clear();
-  for (Canvas* canvas : UiLayout::RootCanvasesInDrawOrder()) {
-    UiLayout::ForEachGraphic(*canvas, [&](Graphic& graphic) {
-      const GameObject& object = graphic.gameObject();
-      const RectTransform* rt = object.GetComponent<RectTransform>();
-      if (rt == nullptr) return;
-      Color color = graphic.Color();
-      color.a *= CanvasGroup::AlphaOf(object);
-      if (color.a <= 0) return;
-      auto* image = dynamic_cast<Image*>(&graphic);
-      auto* text = image == nullptr ? dynamic_cast<Text*>(&graphic) : nullptr;
-      if (image == nullptr && text == nullptr) return;
-      const Rect rect = UiLayout::ScreenRect(*rt);
-      const float ppu = PixelsPerUnit(object);
-      const size_t first = mesh.Vertices().size();
-      mesh.SetClip(ClipOf(object));
-      if (image != nullptr) {
-        std::optional<UiSprite> sprite = image->Sprite().empty() || !sprites ? UiSprite{} : sprites(image->Sprite());
-        if (sprite) AddImage(mesh, rect, ImageStyle::Of(*image), *sprite, color, ppu);
-      } else if (font != nullptr) {
-        const float size = static_cast<float>(text->FontSize()) * ppu;
-        const InputField* field = InputField::Focused();
-        const bool caret = field != nullptr && field->textComponent.Get() == text && field->CaretVisible();
-        if (!text->GetText().empty() || caret) {
-          const TextLayout layout = LayoutText(*font, text->GetText(), size, rect, text->Alignment());
-          AddText(mesh, layout, fontTexture, color);
-          if (caret) mesh.AddPlainRect(CaretRect(*font, layout, size), color);
-        }
-      }
-      if (mesh.Vertices().size() > first) {
-        const float turn = ZTurn(object, *canvas);
-        if (std::fabs(turn) > 0.01f)
-          mesh.Rotate(first, {rect.x + rt->Pivot().x * rect.width, rect.y + rt->Pivot().y * rect.height}, turn);
-      }
-    });
+  if (cache.scenes.Changed()) WalkCanvases(cache);
+  FindRootCanvases(cache);
+  GraphicPass pass{mesh, font, fontTexture, sprites, cache};
+  for (Canvas* canvas : cache.roots) {
+    pass.canvas = canvas;
+    VisitGraphics(canvas->gameObject(), pass);
   }
   mesh.SetClip(std::nullopt);
-  if (auto message = ToastOverlay::Current())
-    AddToast(mesh, *message, font, fontTexture, sprites ? sprites("UI/rounded").value_or(UiSprite{}) : UiSprite{},
-             Screen::Width(), Screen::Height());
+  // The message on screen is the last one shown, read in place rather than copied.
+  if (ToastOverlay::Remaining() > 0 && !ToastOverlay::Shown().empty())
+    AddToast(mesh, ToastOverlay::Shown().back(), font, fontTexture,
+             sprites ? sprites("UI/rounded").value_or(UiSprite{}) : UiSprite{}, Screen::Width(), Screen::Height(),
+             &cache.text);
 }
 
 }  // namespace ui_geometry

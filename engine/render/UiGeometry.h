@@ -30,11 +30,15 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 #include "engine/render/Font.h"
+#include "engine/render/SceneWatch.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
+
+class Canvas;
 
 struct UiVertex {
   float x = 0, y = 0;  // screen pixels
@@ -42,12 +46,15 @@ struct UiVertex {
   uint8_t r = 255, g = 255, b = 255, a = 255;
 };
 
-// One draw call: `indexCount` indices from `firstIndex`, all with one texture and, when
-// `clipped`, cut to `clip` (screen pixels).
+// A run of triangles with one texture: `indexCount` indices from `firstIndex`, over the
+// vertices from `firstVertex` up to the next run's, all, when `clipped`, cut to `clip`
+// (screen pixels). The GL pass draws consecutive runs with the same clip in one call,
+// each texture on a unit of its own.
 struct UiBatch {
   uint32_t texture = 0;
   uint32_t firstIndex = 0;
   uint32_t indexCount = 0;
+  uint32_t firstVertex = 0;
   bool clipped = false;
   Rect clip;
 };
@@ -92,7 +99,7 @@ class UiMesh {
   int TriangleCount() const { return static_cast<int>(indices_.size() / 3); }
 
  private:
-  void Extend(uint32_t texture, uint32_t indices);
+  void Extend(uint32_t texture, uint32_t indices, uint32_t vertices);
   std::vector<UiVertex> vertices_;
   std::vector<uint32_t> indices_;
   std::vector<UiBatch> batches_;
@@ -123,9 +130,10 @@ void AddText(UiMesh& mesh, const TextLayout& layout, uint32_t fontTexture, Color
 
 // The toast: a dark rounded box with white text, centred a little above the bottom of a
 // width x height screen, sized for the screen as a portrait canvas would be. Without a
-// font nothing is drawn.
+// font nothing is drawn. `scratch`, when given, holds the text's layout instead of
+// fresh storage.
 void AddToast(UiMesh& mesh, const std::string& message, const Font* font, uint32_t fontTexture, UiSprite rounded,
-              int width, int height);
+              int width, int height, TextLayout* scratch = nullptr);
 
 // The sprite for a path: nothing at all hides the image (a render texture no camera has
 // drawn yet); a sprite without a texture draws the image as a plain rectangle.
@@ -139,6 +147,22 @@ using SpriteSource = std::function<std::optional<UiSprite>(const std::string& pa
 // of the focused input field shows its caret, in the text's colour, while it blinks on.
 // Whatever lies under a scroll view's viewport is cut to the viewport's rectangle.
 void BuildScreen(UiMesh& mesh, const Font* font, uint32_t fontTexture, const SpriteSource& sprites);
+
+// What BuildScreen keeps from frame to frame so that a steady screen allocates
+// nothing: every canvas of the loaded scenes (walked again only when SceneWatch says
+// so; which of them are root canvases is worked out each frame) and room for laying
+// out text.
+struct ScreenCache {
+  SceneWatch scenes;
+  struct CanvasSource {
+    Ref<Canvas> canvas;
+    int enclosing = -1;  // the nearest canvas above it, as an index in `canvases`
+  };
+  std::vector<CanvasSource> canvases;  // in scene and tree order
+  std::vector<Canvas*> roots;          // this frame's root canvases, in draw order
+  TextLayout text;
+};
+void BuildScreen(UiMesh& mesh, const Font* font, uint32_t fontTexture, const SpriteSource& sprites, ScreenCache& cache);
 
 }  // namespace ui_geometry
 }  // namespace engine

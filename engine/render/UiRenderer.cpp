@@ -18,10 +18,11 @@ UiRenderer::UiRenderer() {
   program_ = gl::BuildProgram(shaders::kUiVertex, shaders::kUiFragment, "UI");
   if (program_ == 0) return;
   uScreen_ = glGetUniformLocation(program_, "uScreen");
-  uTexture_ = glGetUniformLocation(program_, "uTexture");
+  uTextures_ = glGetUniformLocation(program_, "uTextures");
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ibo_);
+  glGenBuffers(1, &unitVbo_);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
@@ -32,6 +33,9 @@ UiRenderer::UiRenderer() {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
                         reinterpret_cast<const void*>(offsetof(UiVertex, r)));
+  glBindBuffer(GL_ARRAY_BUFFER, unitVbo_);
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_FALSE, 1, nullptr);
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 
@@ -55,6 +59,7 @@ UiRenderer::~UiRenderer() {
   if (vao_ != 0) {
     glDeleteBuffers(1, &vbo_);
     glDeleteBuffers(1, &ibo_);
+    glDeleteBuffers(1, &unitVbo_);
     glDeleteVertexArrays(1, &vao_);
   }
   if (program_ != 0) glDeleteProgram(program_);
@@ -83,8 +88,34 @@ int UiRenderer::Draw(int x, int y, int width, int height) {
     if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0)
       return renderTextures_ ? renderTextures_(path.substr(prefix.size())) : std::nullopt;
     return Sprite(path);
-  });
-  if (mesh_.Batches().empty()) return 0;
+  }, cache_);
+  const std::vector<UiBatch>& runs = mesh_.Batches();
+  if (runs.empty()) return 0;
+
+  // Runs join the draw before them while the clip stays and a unit is free.
+  draws_.clear();
+  units_.resize(mesh_.Vertices().size());
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const UiBatch& run = runs[i];
+    DrawCall* d = draws_.empty() ? nullptr : &draws_.back();
+    const bool sameClip = d != nullptr && d->clipped == run.clipped && (!run.clipped || d->clip == run.clip);
+    int unit = -1;
+    if (sameClip)
+      for (int u = 0; u < d->textureCount; ++u)
+        if (d->textures[u] == run.texture) unit = u;
+    if (!sameClip || (unit < 0 && d->textureCount == shaders::kUiTextureUnits)) {
+      draws_.push_back({run.firstIndex, 0, {}, 0, run.clipped, run.clip});
+      d = &draws_.back();
+    }
+    if (unit < 0) {
+      unit = d->textureCount++;
+      d->textures[unit] = run.texture;
+    }
+    d->indexCount += run.indexCount;
+    const size_t end = i + 1 < runs.size() ? runs[i + 1].firstVertex : units_.size();
+    std::fill(units_.begin() + run.firstVertex, units_.begin() + static_cast<std::ptrdiff_t>(end),
+              static_cast<uint8_t>(unit));
+  }
 
   // The viewport also clips: what lies off the screen (a panel sliding in, say) stays
   // out of the bars beside a wide window's strip.
@@ -101,39 +132,48 @@ int UiRenderer::Draw(int x, int y, int width, int height) {
   const float sw = Screen::Width() > 0 ? static_cast<float>(Screen::Width()) : static_cast<float>(width);
   const float sh = Screen::Height() > 0 ? static_cast<float>(Screen::Height()) : static_cast<float>(height);
   glUniform2f(uScreen_, sw, sh);
-  glUniform1i(uTexture_, 0);
-  glActiveTexture(GL_TEXTURE0);
+  static constexpr GLint kUnits[shaders::kUiTextureUnits] = {0, 1, 2, 3};
+  glUniform1iv(uTextures_, shaders::kUiTextureUnits, kUnits);
   glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   // A fresh store each frame, so the driver never waits on last frame's draws.
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh_.Vertices().size() * sizeof(UiVertex)),
                mesh_.Vertices().data(), GL_STREAM_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, unitVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(units_.size()), units_.data(), GL_STREAM_DRAW);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh_.Indices().size() * sizeof(uint32_t)),
                mesh_.Indices().data(), GL_STREAM_DRAW);
   const float toPixelsX = static_cast<float>(width) / sw, toPixelsY = static_cast<float>(height) / sh;
-  for (const UiBatch& b : mesh_.Batches()) {
-    if (b.clipped) {
-      const int x0 = static_cast<int>(std::lround(b.clip.x * toPixelsX));
-      const int y0 = static_cast<int>(std::lround(b.clip.y * toPixelsY));
-      const int x1 = static_cast<int>(std::lround((b.clip.x + b.clip.width) * toPixelsX));
-      const int y1 = static_cast<int>(std::lround((b.clip.y + b.clip.height) * toPixelsY));
+  for (const DrawCall& d : draws_) {
+    if (d.clipped) {
+      const int x0 = static_cast<int>(std::lround(d.clip.x * toPixelsX));
+      const int y0 = static_cast<int>(std::lround(d.clip.y * toPixelsY));
+      const int x1 = static_cast<int>(std::lround((d.clip.x + d.clip.width) * toPixelsX));
+      const int y1 = static_cast<int>(std::lround((d.clip.y + d.clip.height) * toPixelsY));
       glEnable(GL_SCISSOR_TEST);
       glScissor(x + x0, y + y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
     } else {
       glDisable(GL_SCISSOR_TEST);
     }
-    glBindTexture(GL_TEXTURE_2D, b.texture);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
+    for (int u = 0; u < d.textureCount; ++u) {
+      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+      glBindTexture(GL_TEXTURE_2D, d.textures[u]);
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<uintptr_t>(d.firstIndex) * sizeof(uint32_t)));
   }
+  for (int u = shaders::kUiTextureUnits - 1; u >= 0; --u) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+
   glDisable(GL_SCISSOR_TEST);
-  glBindTexture(GL_TEXTURE_2D, 0);
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glUseProgram(0);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  return mesh_.DrawCalls();
+  return static_cast<int>(draws_.size());
 }
 
 }  // namespace engine

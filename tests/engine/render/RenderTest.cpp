@@ -40,7 +40,9 @@ TEST(MeshTest, PrimitivesHaveTheirCountsUnitNormalsAndValidIndices) {
       {"box", meshes::Box(), 24, 12},
       {"sphere", meshes::Sphere(16, 10), 17 * 11, 2 * 16 * 9},
       {"coarse sphere", meshes::Sphere(3, 2), 4 * 3, 2 * 3 * 1},
-      {"cylinder", meshes::Cylinder(16), 34, 32},
+      {"cylinder", meshes::Cylinder(16), 68, 64},
+      {"capsule", meshes::Capsule(16, 10), 17 * 12, 2 * 16 * 10},
+      {"capsule with odd rings", meshes::Capsule(8, 5), 9 * 8, 2 * 8 * 6},
       {"disc", meshes::Disc(24), 25, 24},
   };
   for (const MeshCase& c : cases) {
@@ -54,15 +56,31 @@ TEST(MeshTest, PrimitivesHaveTheirCountsUnitNormalsAndValidIndices) {
 }
 
 TEST(MeshTest, NormalsPointOutOfTheSolidsAndMatchTheirFaces) {
-  for (const MeshData& m : {meshes::Box(), meshes::Sphere(), meshes::Cylinder()})
+  for (const MeshData& m : {meshes::Box(), meshes::Sphere(), meshes::Cylinder(), meshes::Capsule()})
     for (const MeshVertex& v : m.vertices) EXPECT_GT(Vector3::Dot(v.normal, v.position), 0.0f);
   // Every box triangle lies in the plane its normal names, half a unit out.
   MeshData box = meshes::Box();
   for (const MeshVertex& v : box.vertices) EXPECT_NEAR(Vector3::Dot(v.normal, v.position), 0.5f, 1e-6f);
   for (const MeshVertex& v : meshes::Sphere().vertices) ExpectNear(v.position, v.normal, 1e-5f);
+  // The cylinder's side faces out level; its caps face straight up and down.
+  int side = 0, caps = 0;
   for (const MeshVertex& v : meshes::Cylinder().vertices) {
-    EXPECT_FLOAT_EQ(v.normal.y, 0.0f);
     EXPECT_NEAR(std::fabs(v.position.y), 0.5f, 1e-6f);
+    if (v.normal.y == 0.0f) {
+      ++side;
+    } else {
+      ++caps;
+      EXPECT_EQ(v.normal, Vector3(0, v.position.y > 0 ? 1.0f : -1.0f, 0));
+    }
+  }
+  EXPECT_EQ(side, 34);
+  EXPECT_EQ(caps, 34);
+  // Each round end of the capsule is a half ball about y = +-1, never crossing y = 0,
+  // which is how the shader tells the ends apart when it slides them.
+  for (const MeshVertex& v : meshes::Capsule().vertices) {
+    const Vector3 end{0, v.position.y > 0 ? 1.0f : -1.0f, 0};
+    EXPECT_GE(std::fabs(v.position.y), 1.0f - 1e-6f);
+    ExpectNear(v.position - end, v.normal, 1e-5f);
   }
   for (const MeshVertex& v : meshes::Disc().vertices) EXPECT_EQ(v.normal, Vector3(0, 1, 0));
 }
@@ -167,60 +185,69 @@ TEST_F(ColliderPrimitivesTest, BoxCornersLandWhereTheColliderIs) {
   auto* box = g->AddComponent<BoxCollider>();
   box->SetSize({1, 2, 3});
   box->SetCenter({0.5f, 0, 0});
-  auto draws = render_math::ColliderPrimitives(*box);
-  ASSERT_EQ(draws.size(), 1u);
-  EXPECT_EQ(draws[0].kind, PrimitiveKind::Box);
+  ASSERT_EQ(render_math::ColliderKind(*box), PrimitiveKind::Box);
+  const PrimitiveDraw draw = render_math::ColliderPrimitive(*box, PrimitiveKind::Box);
+  EXPECT_EQ(draw.kind, PrimitiveKind::Box);
   // The unit corner goes to position + rotation * (scaled centre + scaled half size).
   Vector3 expected = Vector3(1, 2, 3) + q * (Vector3(1, 0, 0) + Vector3(1, 1, 1.5f));
-  ExpectNear(draws[0].model.MultiplyPoint3x4({0.5f, 0.5f, 0.5f}), expected);
+  ExpectNear(draw.model.MultiplyPoint3x4({0.5f, 0.5f, 0.5f}), expected);
   // And agrees with the physics' own box around it.
   Bounds b = box->Bounds();
-  ExpectNear(draws[0].model.MultiplyPoint3x4({0, 0, 0}), b.center, 1e-3f);
+  ExpectNear(draw.model.MultiplyPoint3x4({0, 0, 0}), b.center, 1e-3f);
 }
 
 TEST_F(ColliderPrimitivesTest, SphereTakesTheLargestScale) {
   GameObject* g = Posed({0, 1, 0}, Quaternion::Identity(), {1, 3, -2});
   auto* s = g->AddComponent<SphereCollider>();
   s->SetRadius(0.5f);
-  auto draws = render_math::ColliderPrimitives(*s);
-  ASSERT_EQ(draws.size(), 1u);
-  EXPECT_EQ(draws[0].kind, PrimitiveKind::Sphere);
-  ExpectNear(draws[0].model.MultiplyPoint3x4({1, 0, 0}), {1.5f, 1, 0});
-  ExpectNear(draws[0].model.MultiplyPoint3x4({0, 1, 0}), {0, 2.5f, 0});
+  ASSERT_EQ(render_math::ColliderKind(*s), PrimitiveKind::Sphere);
+  const PrimitiveDraw draw = render_math::ColliderPrimitive(*s, PrimitiveKind::Sphere);
+  ExpectNear(draw.model.MultiplyPoint3x4({1, 0, 0}), {1.5f, 1, 0});
+  ExpectNear(draw.model.MultiplyPoint3x4({0, 1, 0}), {0, 2.5f, 0});
 }
 
-TEST_F(ColliderPrimitivesTest, CapsuleIsACylinderBetweenTwoBallsOnItsAxis) {
+// Where the lit shader puts a capsule mesh vertex: its end slid along y, then the model.
+Vector3 PlaceCapsuleVertex(const PrimitiveDraw& draw, Vector3 vertex) {
+  vertex.y -= (vertex.y > 0 ? 1.0f : -1.0f) * (1.0f - draw.stretch);
+  return draw.model.MultiplyPoint3x4(vertex);
+}
+
+TEST_F(ColliderPrimitivesTest, CapsuleIsOneMeshStretchedAlongItsAxis) {
   GameObject* g = Posed({0, 0, 0}, Quaternion::Identity(), {1, 1, 1});
   auto* c = g->AddComponent<CapsuleCollider>();
   c->SetRadius(0.25f);
   c->SetHeight(2);
   c->SetDirection(0);  // along x
-  auto draws = render_math::ColliderPrimitives(*c);
-  ASSERT_EQ(draws.size(), 3u);
-  EXPECT_EQ(draws[0].kind, PrimitiveKind::Cylinder);
-  // The cylinder's ends at x = +-0.75, its side 0.25 out; the balls' centres at the ends.
-  ExpectNear(draws[0].model.MultiplyPoint3x4({0, 0.5f, 0}), {0.75f, 0, 0});
-  ExpectNear(draws[0].model.MultiplyPoint3x4({0, -0.5f, 0}), {-0.75f, 0, 0});
-  EXPECT_NEAR(draws[0].model.MultiplyPoint3x4({1, 0, 0}).Magnitude(), 0.25f, 1e-5f);
-  Vector3 a = draws[1].model.MultiplyPoint3x4({0, 0, 0}), b = draws[2].model.MultiplyPoint3x4({0, 0, 0});
-  EXPECT_NEAR(std::fabs(a.x), 0.75f, 1e-5f);
-  EXPECT_NEAR(a.x, -b.x, 1e-5f);
-  EXPECT_NEAR(Vector3::Distance(draws[1].model.MultiplyPoint3x4({0, 1, 0}), a), 0.25f, 1e-5f);
-  // Too short for a straight part: just a ball.
+  ASSERT_EQ(render_math::ColliderKind(*c), PrimitiveKind::Capsule);
+  PrimitiveDraw draw = render_math::ColliderPrimitive(*c, PrimitiveKind::Capsule);
+  EXPECT_EQ(draw.kind, PrimitiveKind::Capsule);
+  // The round ends' centres at x = +-0.75, their tips at +-1; the side 0.25 out.
+  ExpectNear(PlaceCapsuleVertex(draw, {0, 1, 0}), {0.75f, 0, 0});
+  ExpectNear(PlaceCapsuleVertex(draw, {0, -1, 0}), {-0.75f, 0, 0});
+  EXPECT_NEAR(std::fabs(PlaceCapsuleVertex(draw, {0, 2, 0}).x), 1.0f, 1e-5f);
+  EXPECT_NEAR(PlaceCapsuleVertex(draw, {0, 1, 1}).z, 0.25f, 1e-5f);
+  // Every vertex of the mesh lands on the capsule's surface.
+  for (const MeshVertex& v : meshes::Capsule().vertices) {
+    const Vector3 p = PlaceCapsuleVertex(draw, v.position);
+    const float along = std::clamp(p.x, -0.75f, 0.75f);
+    EXPECT_NEAR(Vector3::Distance(p, {along, 0, 0}), 0.25f, 1e-4f);
+  }
+  // Too short for a straight part: the ends meet in a ball.
   c->SetHeight(0.4f);
-  auto ball = render_math::ColliderPrimitives(*c);
-  ASSERT_EQ(ball.size(), 1u);
-  EXPECT_EQ(ball[0].kind, PrimitiveKind::Sphere);
+  draw = render_math::ColliderPrimitive(*c, PrimitiveKind::Capsule);
+  EXPECT_FLOAT_EQ(draw.stretch, 0.0f);
+  ExpectNear(PlaceCapsuleVertex(draw, {0, 2, 0}), {0.25f, 0, 0});
+  ExpectNear(PlaceCapsuleVertex(draw, {0, -2, 0}), {-0.25f, 0, 0});
 }
 
 TEST_F(ColliderPrimitivesTest, MeshKeepsLocalUnitsUnderTheObjectsScale) {
   GameObject* g = Posed({0, 1, 0}, Quaternion::Identity(), {2, 2, 2});
   auto* m = g->AddComponent<MeshCollider>();
   m->SetMesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 2, 1});
-  auto draws = render_math::ColliderPrimitives(*m);
-  ASSERT_EQ(draws.size(), 1u);
-  EXPECT_EQ(draws[0].kind, PrimitiveKind::Mesh);
-  ExpectNear(draws[0].model.MultiplyPoint3x4({1, 0, 0}), {2, 1, 0});
+  ASSERT_EQ(render_math::ColliderKind(*m), PrimitiveKind::Mesh);
+  const PrimitiveDraw draw = render_math::ColliderPrimitive(*m, PrimitiveKind::Mesh);
+  EXPECT_EQ(draw.kind, PrimitiveKind::Mesh);
+  ExpectNear(draw.model.MultiplyPoint3x4({1, 0, 0}), {2, 1, 0});
 }
 
 using CameraOrderTest = ColliderPrimitivesTest;

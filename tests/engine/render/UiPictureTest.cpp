@@ -17,8 +17,11 @@
 #include "engine/core/Layers.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/DebugOverlay.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ShapeRenderer.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/Window.h"
 #include "engine/ui/Canvas.h"
@@ -135,9 +138,9 @@ TEST_F(WindowTest, CanvasIsDrawnOverTheCamerasAndCaptured) {
   Child("content", view, {-100, -100}, {600, 300})->AddComponent<Image>()->SetColor({1, 1, 0, 1});
 
   RunFrames(2);
-  // Plain rectangles and text share the font's texture; the circle is a second call and
-  // the cut scroll view a third.
-  EXPECT_EQ(R().UiDrawCalls(), 3);
+  // Plain rectangles and text share the font's texture and the circle takes a second
+  // unit in the same call; the cut scroll view is a second call.
+  EXPECT_EQ(R().UiDrawCalls(), 2);
   EXPECT_EQ(R().OverlayDrawCalls(), 0);  // nobody drew in OnGUI
   CapturedFrame f = Capture();
   ASSERT_EQ(f.width, 270);
@@ -175,6 +178,70 @@ TEST_F(WindowTest, CanvasIsDrawnOverTheCamerasAndCaptured) {
   stbi_image_free(img);
 }
 
+// From above: a floor, a thin red disc (a hat's brim), a chain of capsules tied by
+// joints and a free ball, all drawn in one call per mesh plus one for the shadows.
+TEST_F(WindowTest, ASceneIsDrawnInOneCallPerMeshWithOneShadowPerThing) {
+  OPEN_OR_SKIP(180, 320);  // portrait: the cameras have the whole window
+  Camera* camera = NewCamera("above", Color::Blue());
+  camera->transform().SetPosition({0, 8, 0});
+  camera->transform().SetRotation(Quaternion::Euler(90, 0, 0));
+  GameObject* floor = GameObject::Create("floor");
+  floor->transform().SetPosition({0, -0.5f, 0});
+  floor->AddComponent<BoxCollider>()->SetSize({20, 1, 20});
+  GameObject* brim = GameObject::Create("brim");
+  brim->transform().SetPosition({-1.2f, 1, 1.5f});
+  auto* disc = brim->AddComponent<ShapeRenderer>();
+  disc->SetShape(ShapeRenderer::Shape::Cylinder);
+  disc->SetSize({1.5f, 0.05f, 1.5f});
+  disc->SetColor(Color::Red());
+  auto body = [](const char* name, Vector3 at) {
+    GameObject* g = GameObject::Create(name);
+    g->transform().SetPosition(at);
+    auto* rb = g->AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    return g;
+  };
+  Rigidbody* previous = nullptr;
+  for (float x : {-0.9f, 0.0f, 0.9f}) {
+    GameObject* link = body("link", {x, 0.5f, -1.5f});
+    auto* capsule = link->AddComponent<CapsuleCollider>();
+    capsule->SetDirection(0);
+    capsule->SetRadius(0.2f);
+    capsule->SetHeight(0.8f);
+    if (previous != nullptr) link->AddComponent<FixedJoint>()->SetConnectedBody(previous);
+    previous = link->GetComponent<Rigidbody>();
+  }
+  GameObject* ball = body("ball", {1.2f, 0.4f, 1.5f});
+  ball->AddComponent<SphereCollider>()->SetRadius(0.25f);
+  R().Settings().fog.enabled = false;
+  RunFrames(2);
+  EXPECT_EQ(R().DrawnPrimitives(), 6);  // the floor, the brim, three links and the ball
+  EXPECT_EQ(R().DrawnShadows(), 2);
+  EXPECT_EQ(R().DrawCalls(), 5);  // box, ball, capsule, cylinder, shadows
+  // A steady scene is drawn from the kept list.
+  const int walks = R().SceneWalks();
+  RunFrames(3);
+  EXPECT_EQ(R().SceneWalks(), walks);
+
+  CapturedFrame f = Capture();
+  auto at = [&](Vector3 world) {
+    const Vector3 p = camera->WorldToScreenPoint(world);
+    return f.AtScreen(static_cast<int>(p.x) + Screen::ViewportX(), static_cast<int>(p.y) + Screen::ViewportY());
+  };
+  // The brim is solid: seen from above its middle is red, not the floor through a ring.
+  const Rgba middle = at({-1.2f, 1, 1.5f});
+  EXPECT_GT(middle[0], 120) << ShowColour(middle);
+  EXPECT_LT(middle[1], 60) << ShowColour(middle);
+  // The ball's shadow darkens the floor beside it, and fades out before the open floor.
+  const Rgba open = at({0, 0, 0.2f}), shade = at({1.48f, 0, 1.5f});
+  EXPECT_GT(open[0], 150) << ShowColour(open);
+  EXPECT_LT(shade[0] + 5, open[0]) << ShowColour(shade) << " against " << ShowColour(open);
+  EXPECT_EQ(at({1.85f, 0, 1.5f}), open);
+  // The chain casts one shadow along its length: under its far ends too.
+  const Rgba end = at({1.45f, 0, -1.5f});
+  EXPECT_LT(end[0] + 10, open[0]) << ShowColour(end);
+}
+
 TEST_F(WindowTest, CamerasDrawByDepthIntoTheirViewportsAndSeeOnlyTheirLayers) {
   OPEN_OR_SKIP(200, 356);  // no wider than a phone: the cameras share the whole window
   constexpr int kBallLayer = 9;
@@ -199,7 +266,7 @@ TEST_F(WindowTest, CamerasDrawByDepthIntoTheirViewportsAndSeeOnlyTheirLayers) {
   EXPECT_EQ(R().DrawnCameras(), 3);
   // Two cameras see the balls' layer (each draws both, in view or not); the right one sees neither.
   EXPECT_EQ(R().DrawnPrimitives(), 4);
-  EXPECT_EQ(R().DrawCalls(), 4);
+  EXPECT_EQ(R().DrawCalls(), 2);  // both balls in one instanced draw per camera
   CapturedFrame f = Capture();
   EXPECT_UI_PIXEL(f, 5, 5, 255, 0, 0);       // the left camera's background over the blue
   EXPECT_UI_PIXEL(f, 195, 350, 0, 255, 0);  // the right one's
