@@ -139,6 +139,11 @@ int main(int argc, char** argv) {
 
   ShotAtQuit* shot = nullptr;
   if (!opt.screenshot.empty() && !e.Headless()) shot = &e.AddModule(std::make_unique<ShotAtQuit>(opt.screenshot));
+  // A scripted shot on the fixed clock plays the same frames whether they are drawn or
+  // not (the game never reads what was drawn): only the picture at the end is drawn.
+  if (shot != nullptr && opt.fixedClock) {
+    if (engine::Renderer* renderer = engine::Renderer::Current()) renderer->Settings().drawFrames = false;
+  }
 
   // The result screen's "watch again" plays from what this keeps of each match.
   e.AddModule(std::make_unique<replay::Rewind>());

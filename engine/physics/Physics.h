@@ -78,6 +78,21 @@ class Physics final : public Module {
   void IgnoreCollision(Collider* a, Collider* b, bool ignore = true);
   bool GetIgnoreCollision(const Collider* a, const Collider* b) const;
 
+  // Queries made while one of these lives see the world exactly as the last step left
+  // it: nothing pending is pushed in first. For readers that must not change what the
+  // simulation does, such as the renderer's shadows: a push at drawing time would make a
+  // fight that is drawn play differently from the same fight headless.
+  class AsOfLastStep {
+   public:
+    explicit AsOfLastStep(Physics& physics) : physics_(physics) { ++physics_.asOfLastStep_; }
+    ~AsOfLastStep() { --physics_.asOfLastStep_; }
+    AsOfLastStep(const AsOfLastStep&) = delete;
+    AsOfLastStep& operator=(const AsOfLastStep&) = delete;
+
+   private:
+    Physics& physics_;
+  };
+
   // --- queries (they see the world as of the last step, plus bodies and colliders
   // added since; SyncTransforms() first to see Transforms moved since) ---
   std::optional<RaycastHit> Raycast(Vector3 origin, Vector3 direction, float maxDistance = kInfinity,
@@ -210,6 +225,7 @@ class Physics final : public Module {
   uint64_t seenStructure_ = 0;  // parent and layer changes as of the last flush
   bool inStep_ = false;
   bool flushing_ = false;
+  int asOfLastStep_ = 0;
   std::vector<Collider*> checkScratch_;  // CheckSphere's results
 };
 

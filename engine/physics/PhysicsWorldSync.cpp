@@ -107,6 +107,7 @@ void Physics::RefreshInfo(Rigidbody& rb) {
 }
 
 void Physics::Flush() {
+  if (asOfLastStep_ > 0) return;
   // Re-parenting and layer changes decide which body a collider rides on and what it
   // meets; nothing tells the world of them but these counts.
   const uint64_t structure = Transform::ParentChanges() + GameObject::LayerChanges();

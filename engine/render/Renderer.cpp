@@ -305,7 +305,7 @@ std::array<int, 4> Renderer::ViewportPixels(const Camera& camera, int width, int
 }
 
 void Renderer::Render() {
-  DrawFrame();
+  if (settings_.drawFrames) DrawFrame();
   if (overlay_) overlay_->BeginFrame();
 }
 
@@ -382,9 +382,11 @@ void Renderer::DrawFrame() {
     }
 
     Physics* physics = Physics::Current();
-    if (physics != nullptr && settings_.blobShadows)
+    if (physics != nullptr && settings_.blobShadows) {
+      // Drawing must not change the fight: the shadows read the world as it stands.
+      Physics::AsOfLastStep unchanged(*physics);
       shadows_->Place(*drawList_, *physics);
-    else
+    } else
       shadows_->Clear();
     // Cameras with a render texture first, so that the screen's UI shows this frame's picture.
     for (Camera* camera : cameras) {

@@ -78,6 +78,10 @@ struct RenderSettings {
   // Layers (by name) whose colliders are physics stand-ins, not bodies to show: a
   // fighter's movement capsule wraps the ragdoll that is drawn instead.
   std::vector<std::string> hiddenLayers{"Character"};
+  // Off: frames are not drawn, only captures are (a capture draws the current state
+  // itself). Scripted screenshots on the fixed clock want one picture at the end and
+  // spend most of their time drawing frames nobody sees on a software GL driver.
+  bool drawFrames = true;
 };
 
 // A read-back of the window: 8-bit RGBA, top row first, alpha forced opaque.

@@ -162,3 +162,24 @@ TEST_F(PhysicsTest, RaycastNamesTheChildColliderOfACompoundBody) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// The renderer's shadows ask the world where the ground is while the frame is drawn;
+// had that pushed pending changes into the world, a drawn fight would play differently
+// from the same fight headless.
+TEST_F(PhysicsTest, QueriesAsOfTheLastStepLeaveWhatIsPendingForTheStep) {
+  Box("Ground", {0, 0, 0}, {1, 1, 1}, 0, 8);
+  RunFrames(2);
+  Box("New", {10, 0, 0}, {1, 1, 1}, 0, 8);
+  {
+    Physics::AsOfLastStep unchanged(P());
+    EXPECT_FALSE(P().Raycast({10, 5, 0}, {0, -1, 0}, 10).has_value()) << "the new box is not in the world yet";
+    EXPECT_TRUE(P().Raycast({0, 5, 0}, {0, -1, 0}, 10).has_value()) << "what the step left is there";
+  }
+  EXPECT_TRUE(P().Raycast({10, 5, 0}, {0, -1, 0}, 10).has_value()) << "an ordinary query brings the world up to date";
+}
+
+}  // namespace
+}  // namespace engine::test
