@@ -57,6 +57,14 @@ Engine::~Engine() {
 
 // --- frame loop ---
 
+void Engine::ReadRealClock(double& seconds, double& realtime) {
+  auto now = std::chrono::steady_clock::now();
+  seconds = std::chrono::duration<double>(now - clock_.last).count();
+  clock_.last = now;
+  realtime = std::chrono::duration<double>(now - clock_.start).count();
+  if (clock_.frameCount == 0) seconds = kHeadlessFrameSeconds;
+}
+
 void Engine::AdvanceClock() {
   double dt;
   if (double realtime = 0; frameTimeSource_ && frameTimeSource_(dt, realtime)) {
@@ -65,11 +73,7 @@ void Engine::AdvanceClock() {
     dt = kHeadlessFrameSeconds;
     clock_.realtime += dt;
   } else {
-    auto now = std::chrono::steady_clock::now();
-    dt = std::chrono::duration<double>(now - clock_.last).count();
-    clock_.last = now;
-    clock_.realtime = std::chrono::duration<double>(now - clock_.start).count();
-    if (clock_.frameCount == 0) dt = kHeadlessFrameSeconds;
+    ReadRealClock(dt, clock_.realtime);
   }
   dt = std::min(dt, kMaxFrameSeconds);
   ++clock_.frameCount;

@@ -143,6 +143,9 @@ class Engine {
   // match is replayed frame by frame as it was timed). Empty: the clock again.
   using FrameTimeSource = std::function<bool(double& seconds, double& realtime)>;
   void SetFrameTimeSource(FrameTimeSource source);
+  // The coming frame's length and the real time since start-up by the steady clock, as
+  // a window's frames are timed (a frame-time source that only notes them reads this).
+  void ReadRealClock(double& seconds, double& realtime);
   RoutineHandle StartRoutine(Component* owner, Routine routine);
   void StopRoutine(uint64_t id);
   void StopRoutinesOf(const Component* owner);

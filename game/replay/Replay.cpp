@@ -3,7 +3,6 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -78,12 +77,7 @@ void ResetWorldForMatch() {
 
 // The frame clock of a window, read as the engine reads it, with every frame noted.
 bool RealFrame(double& seconds, double& realtime) {
-  engine::Engine::Clock& c = engine::Engine::Current()->GetClock();
-  const auto now = std::chrono::steady_clock::now();
-  seconds = std::chrono::duration<double>(now - c.last).count();
-  c.last = now;
-  realtime = std::chrono::duration<double>(now - c.start).count();
-  if (c.frameCount == 0) seconds = engine::Engine::kHeadlessFrameSeconds;
+  engine::Engine::Current()->ReadRealClock(seconds, realtime);
   return true;
 }
 
